@@ -1,0 +1,11 @@
+#include "formatsettings.h"
+
+namespace rtl {
+
+TFormatSettings &FormatSettings()
+{
+    static TFormatSettings settings;
+    return settings;
+}
+
+} // namespace rtl
