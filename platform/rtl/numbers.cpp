@@ -2,6 +2,7 @@
 
 #include "exception.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <locale.h>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace rtl {
 
@@ -408,23 +408,25 @@ private:
     bool m_integerWritten = false;
 };
 
-// Splits at ';' outside quotes; at most three sections count.
-std::vector<QStringView> splitSections(QStringView format)
+// Splits at ';' outside quotes into the positive, negative and zero sections; missing ones are
+// empty and any further ones are ignored.
+std::array<QStringView, 3> splitSections(QStringView format)
 {
-    std::vector<QStringView> sections;
+    std::array<QStringView, 3> sections;
+    size_t count = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < format.size();) {
+    for (qsizetype i = 0; i < format.size() && count < sections.size();) {
         if (format[i] == u'"' || format[i] == u'\'') {
             i = literalEnd(format, i) + 1;
         } else if (format[i] == u';') {
-            sections.push_back(format.mid(start, i - start));
+            sections[count++] = format.mid(start, i - start);
             start = ++i;
         } else {
             ++i;
         }
     }
-    sections.push_back(format.mid(start));
-    sections.resize(std::min<size_t>(sections.size(), 3));
+    if (count < sections.size())
+        sections[count] = format.mid(start);
     return sections;
 }
 
@@ -535,8 +537,8 @@ QString FormatFloat(const QString &format, Extended value, const TFormatSettings
 {
     if (!std::isfinite(value))
         return specialText(value);
-    const std::vector<QStringView> sections = splitSections(format);
-    const auto present = [&](size_t index) { return index < sections.size() && !sections[index].isEmpty(); };
+    const std::array<QStringView, 3> sections = splitSections(format);
+    const auto present = [&](size_t index) { return !sections[index].isEmpty(); };
 
     size_t chosen = 0;
     if (value < 0 && present(1))
@@ -571,6 +573,7 @@ QString FormatFloat(const QString &format, Extended value, const TFormatSettings
     }
 
     QString out;
+    out.reserve(sections[chosen].size() + 2 * MaxFixedIntegerDigits);
     if (chosen == 0 && !d.digits.empty() && d.negative)
         out += u'-';
     SectionWriter(sections[chosen], layout, d, exponent, fs).writeTo(out);

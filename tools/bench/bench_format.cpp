@@ -1,0 +1,129 @@
+// Formatting and rounding of a million amounts: the platform's rules against the plain standard
+// library doing the same job, with the cost of the rules printed as a ratio.
+#include "library/ugnlibre.h"
+#include "platform/rtl/numbers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t AmountCount = 1'000'000;
+
+// Amounts with three decimals between -10 million and 10 million, so that rounding has work to do.
+const std::vector<double> &amounts()
+{
+    static const std::vector<double> values = [] {
+        std::mt19937_64 generator(20240611);
+        std::uniform_int_distribution<int64_t> thousandths(-10'000'000'000, 10'000'000'000);
+        std::vector<double> v(AmountCount);
+        for (double &x : v)
+            x = double(thousandths(generator)) / 1000.0;
+        return v;
+    }();
+    return values;
+}
+
+void finish(benchmark::State &state)
+{
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(AmountCount));
+}
+
+void FormatFloatGrouped(benchmark::State &state)
+{
+    const QString pattern = QStringLiteral("#,##0.00");
+    for (auto _ : state)
+        for (const double x : amounts())
+            benchmark::DoNotOptimize(rtl::FormatFloat(pattern, x));
+    finish(state);
+}
+
+// Two fixed decimals without grouping: the least the standard library needs for the same text.
+void ToCharsFixed(benchmark::State &state)
+{
+    char text[64];
+    for (auto _ : state)
+        for (const double x : amounts()) {
+            const auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 2);
+            benchmark::DoNotOptimize(std::string(text, result.ptr));
+        }
+    finish(state);
+}
+
+void RedondearFloatHundredths(benchmark::State &state)
+{
+    const TDtmGnLibre library;
+    for (auto _ : state)
+        for (const double x : amounts())
+            benchmark::DoNotOptimize(library.RedondearFloat(x, -2));
+    finish(state);
+}
+
+void StdRoundHundredths(benchmark::State &state)
+{
+    for (auto _ : state)
+        for (const double x : amounts())
+            benchmark::DoNotOptimize(std::round(x * 100.0) / 100.0);
+    finish(state);
+}
+
+BENCHMARK(FormatFloatGrouped)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToCharsFixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(RedondearFloatHundredths)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdRoundHundredths)->Unit(benchmark::kMillisecond);
+
+// The console report, followed by how many times slower each platform rule is than its baseline.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, as the library's own reporter chooses them.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            m_realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        printRatio("FormatFloatGrouped", "ToCharsFixed");
+        printRatio("RedondearFloatHundredths", "StdRoundHundredths");
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    void printRatio(const std::string &rule, const std::string &baseline)
+    {
+        const auto r = m_realTime.find(rule);
+        const auto b = m_realTime.find(baseline);
+        if (r == m_realTime.end() || b == m_realTime.end() || b->second <= 0)
+            return;
+        GetOutputStream() << rule << " / " << baseline << ": " << r->second / b->second << "x\n";
+    }
+
+    std::map<std::string, double> m_realTime;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
