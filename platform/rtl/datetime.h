@@ -16,17 +16,21 @@ namespace rtl {
 constexpr double MSecsPerDay = 86400000.0;
 constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
+// Two-digit years typed into a date fall within this many years of the current year.
+constexpr int TwoDigitYearCenturyWindow = 50;
 
 // Composing. Invalid parts raise EConvertError with the platform's texts
 // ("Invalid argument to date encode", "Invalid argument to time encode").
 TDateTime EncodeDate(uint16_t year, uint16_t month, uint16_t day);
 TDateTime EncodeTime(uint16_t hour, uint16_t min, uint16_t sec, uint16_t msec);
-TDateTime EncodeDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t min, uint16_t sec,
-                         uint16_t msec);
+TDateTime EncodeDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t min,
+                         uint16_t sec, uint16_t msec);
 bool TryEncodeDate(uint16_t year, uint16_t month, uint16_t day, TDateTime &out);
 bool TryEncodeTime(uint16_t hour, uint16_t min, uint16_t sec, uint16_t msec, TDateTime &out);
 
-// Splitting (real Gregorian calendar).
+// Splitting (real Gregorian calendar), after rounding the whole value to the millisecond. A value
+// outside years 1..9999 (or NaN) splits into zeros; functions that build a new value from it raise
+// EConvertError "Invalid argument to date encode".
 void DecodeDate(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &day);
 void DecodeTime(TDateTime value, uint16_t &hour, uint16_t &min, uint16_t &sec, uint16_t &msec);
 void DecodeDateTime(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &day, uint16_t &hour,
@@ -34,7 +38,7 @@ void DecodeDateTime(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &
 
 bool IsLeapYear(uint16_t year); // Gregorian rule
 uint16_t DaysInAMonth(uint16_t year, uint16_t month);
-int DayOfWeek(TDateTime value); // 1 = Sunday ... 7 = Saturday
+int DayOfWeek(TDateTime value);    // 1 = Sunday ... 7 = Saturday; 0 outside the calendar
 TDateTime DateOf(TDateTime value); // midnight of the same day
 TDateTime TimeOf(TDateTime value); // time of day only
 TDateTime IncDay(TDateTime value, int days = 1);
@@ -53,8 +57,10 @@ QString DateToStr(TDateTime value, const TFormatSettings &fs = FormatSettings())
 QString TimeToStr(TDateTime value, const TFormatSettings &fs = FormatSettings());
 QString DateTimeToStr(TDateTime value, const TFormatSettings &fs = FormatSettings());
 
-// Parsing by the short date format's order of day, month and year and the date separator.
-// Failures raise EConvertError "'<text>' is not a valid date" (or "... valid date and time").
+// Parsing by the short date format's order of day, month and year and the date separator; the
+// year may be left out (current year) or given with two digits (TwoDigitYearCenturyWindow). A time
+// reads "h:n[:s[.z]]" with an optional am/pm. Failures raise EConvertError
+// "'<text>' is not a valid date" ("... valid date and time", "... valid time").
 TDateTime StrToDate(const QString &text, const TFormatSettings &fs = FormatSettings());
 bool TryStrToDate(const QString &text, TDateTime &out, const TFormatSettings &fs = FormatSettings());
 TDateTime StrToDateTime(const QString &text, const TFormatSettings &fs = FormatSettings());
@@ -62,7 +68,8 @@ bool TryStrToDateTime(const QString &text, TDateTime &out, const TFormatSettings
 TDateTime StrToTime(const QString &text, const TFormatSettings &fs = FormatSettings());
 bool TryStrToTime(const QString &text, TDateTime &out, const TFormatSettings &fs = FormatSettings());
 
-// Bridges to Qt (local time, millisecond precision).
+// Bridges to Qt (local time, millisecond precision). An invalid QDateTime/QDate (a null field)
+// becomes 0; a value outside the calendar becomes an invalid QDateTime/QDate.
 QDateTime DateTimeToQDateTime(TDateTime value);
 TDateTime QDateTimeToDateTime(const QDateTime &value);
 QDate DateTimeToQDate(TDateTime value);
