@@ -146,11 +146,10 @@ TDateTime EncodeDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t h
 
 void DecodeDate(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &day)
 {
-    const auto parts = split(value);
-    const QDate date = parts ? epoch().addDays(parts->day) : QDate();
-    year = parts ? date.year() : 0;
-    month = parts ? date.month() : 0;
-    day = parts ? date.day() : 0;
+    const QDate date = DateTimeToQDate(value); // an invalid QDate reads as zeros
+    year = date.year();
+    month = date.month();
+    day = date.day();
 }
 
 void DecodeTime(TDateTime value, uint16_t &hour, uint16_t &min, uint16_t &sec, uint16_t &msec)
@@ -171,13 +170,13 @@ void DecodeDateTime(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &
 
 int DayOfWeek(TDateTime value)
 {
-    const auto parts = split(value);
-    return parts ? epoch().addDays(parts->day).dayOfWeek() % 7 + 1 : 0; // Qt counts from Monday = 1
+    const QDate date = DateTimeToQDate(value);
+    return date.isValid() ? date.dayOfWeek() % 7 + 1 : 0; // Qt counts from Monday = 1
 }
 
 TDateTime DateOf(TDateTime value)
 {
-    return composeOrRaise(splitOrRaise(value).day, 0);
+    return compose(splitOrRaise(value).day, 0);
 }
 
 TDateTime TimeOf(TDateTime value)
