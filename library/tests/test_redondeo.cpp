@@ -335,6 +335,8 @@ TEST_F(Redondeo, EsNumeroAcceptsWhatConvertsToADouble)
         {Variant("abc"), false},
         {Variant(""), false},
         {Variant("12,5"), false},
+        {Variant("NAN"), false},
+        {Variant("INF"), false},
         {Variant::Null(), false},
         {Variant(), true},
         {Variant(int16_t(3)), true},

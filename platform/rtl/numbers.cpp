@@ -176,13 +176,8 @@ template <> double parseCText<double>(const char *text)
     return strtod_l(text, nullptr, cLocale());
 }
 
-bool matchesWord(QStringView text, qsizetype at, QLatin1StringView word)
-{
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
-}
-
-// Blanks, sign, digits with the locale's decimal separator, an optional exponent, blanks; or the
-// words NAN and INF that FloatToStr writes, so that its texts read back.
+// Blanks, sign, digits with the locale's decimal separator, an optional exponent, blanks. The words
+// NAN and INF that FloatToStr writes are refused: a loose value must never pass as an amount.
 template <typename Float> std::optional<Float> parseFloat(QStringView text, const TFormatSettings &fs)
 {
     std::string c;
@@ -190,14 +185,6 @@ template <typename Float> std::optional<Float> parseFloat(QStringView text, cons
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         c.push_back(char(text[i].unicode()));
         ++i;
-    }
-    for (const auto word : {QLatin1StringView("NAN"), QLatin1StringView("INF")}) {
-        if (matchesWord(text, i, word) && skipBlanks(text, i + word.size()) == text.size()) {
-            if (word == QLatin1StringView("NAN"))
-                return std::numeric_limits<Float>::quiet_NaN();
-            return c == "-" ? -std::numeric_limits<Float>::infinity()
-                            : std::numeric_limits<Float>::infinity();
-        }
     }
     int mantissaDigits = 0;
     bool point = false;

@@ -24,8 +24,8 @@ bool TryStrToInt64(const QString &text, int64_t &out);
 // locale's decimal separator, exponent form "1.5E20" outside the plain range.
 QString FloatToStr(Extended value, const TFormatSettings &fs = FormatSettings());
 // Reads an optional sign, digits with the locale's decimal separator, an optional exponent;
-// blanks around are allowed, thousands separators are not. "NAN" and "INF" (any case, signed) read
-// back what FloatToStr writes. Values beyond the target type's range fail; values too small for it
+// blanks around are allowed, thousands separators are not. "NAN" and "INF" are refused, so that no
+// text passes as a number that is not finite. Values beyond the target type's range fail; values too small for it
 // read as zero. EConvertError "'<text>' is not a valid floating point value".
 Extended StrToFloat(const QString &text, const TFormatSettings &fs = FormatSettings());
 bool TryStrToFloat(const QString &text, Extended &out, const TFormatSettings &fs = FormatSettings());

@@ -183,8 +183,6 @@ TEST(Numbers, FloatToStrReadsBack)
         const QString text = FloatToStr(v);
         EXPECT_EQ(FloatToStr(StrToFloat(text)), text);
     }
-    EXPECT_TRUE(std::isnan(StrToFloat(FloatToStr(NaN))));
-    EXPECT_EQ(StrToFloat(FloatToStr(-Inf)), -Inf);
 }
 
 struct ParseCase
@@ -196,22 +194,21 @@ struct ParseCase
 TEST(Numbers, StrToFloatAcceptsThePlatformsForms)
 {
     const ParseCase cases[] = {
-        {"1.5", 1.5L},   {" -2.25 ", -2.25L}, {"+3", 3},      {"1e3", 1000}, {"1E-2", 0.01L},
-        {"2.5E+2", 250}, {".5", 0.5L},        {"5.", 5},      {"007", 7},    {"inf", Inf},
-        {"-INF", -Inf},  {" +Inf ", Inf},     {"1e-5000", 0},
+        {"1.5", 1.5L},   {" -2.25 ", -2.25L}, {"+3", 3}, {"1e3", 1000}, {"1E-2", 0.01L},
+        {"2.5E+2", 250}, {".5", 0.5L},        {"5.", 5}, {"007", 7},    {"1e-5000", 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(StrToFloat(c.text), c.value) << c.text;
         Extended out = 0;
         EXPECT_TRUE(TryStrToFloat(c.text, out)) << c.text;
     }
-    EXPECT_TRUE(std::isnan(StrToFloat(" nan ")));
 }
 
 TEST(Numbers, StrToFloatRejectsBadTexts)
 {
-    const char *bad[] = {"",    "  ",  "1,5", "1,000.5", "1e",      "1e+",  "e5",   ".",    "1.2.3", "abc",
-                         "--1", "1 2", "- 1", "1e5000",  "-1e5000", "1.5x", "NANA", "0x10", "$10",   "١"};
+    const char *bad[] = {"",    "  ",  "1,5", "1,000.5", "1e",     "1e+",     "e5",   ".",    "1.2.3",
+                         "abc", "--1", "1 2", "- 1",     "1e5000", "-1e5000", "1.5x", "NANA", "0x10",
+                         "$10", "١",   "NAN", " nan ",   "INF",    "-Inf",    "+inf"};
     for (const char *text : bad) {
         Extended out = 42;
         EXPECT_FALSE(TryStrToFloat(QString::fromUtf8(text), out)) << text;
