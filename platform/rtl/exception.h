@@ -24,16 +24,16 @@ private:
         using Base::Base;                                                                                    \
     };
 
-ZM_DECLARE_EXCEPTION(EConvertError, Exception)          // text/number/date conversions
-ZM_DECLARE_EXCEPTION(EVariantError, Exception)          // variant operations
+ZM_DECLARE_EXCEPTION(EConvertError, Exception)             // text/number/date conversions
+ZM_DECLARE_EXCEPTION(EVariantError, Exception)             // variant operations
 ZM_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError) // a variant that cannot become the asked type
 ZM_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError) // a variant value outside the target range
 ZM_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError) // array index outside the bounds
 ZM_DECLARE_EXCEPTION(EMathError, Exception)
-ZM_DECLARE_EXCEPTION(EZeroDivide, EMathError)           // floating-point division by zero
-ZM_DECLARE_EXCEPTION(EInvalidOp, EMathError)            // 0/0, NaN in a conversion
+ZM_DECLARE_EXCEPTION(EZeroDivide, EMathError) // floating-point division by zero
+ZM_DECLARE_EXCEPTION(EInvalidOp, EMathError)  // 0/0, NaN in a conversion
 ZM_DECLARE_EXCEPTION(EOverflow, EMathError)
 ZM_DECLARE_EXCEPTION(EIntError, Exception)
-ZM_DECLARE_EXCEPTION(EDivByZero, EIntError)             // integer division by zero
+ZM_DECLARE_EXCEPTION(EDivByZero, EIntError) // integer division by zero
 ZM_DECLARE_EXCEPTION(ERangeError, EIntError)
-ZM_DECLARE_EXCEPTION(EInOutError, Exception)            // file I/O
+ZM_DECLARE_EXCEPTION(EInOutError, Exception) // file I/O

@@ -22,10 +22,12 @@ struct TFormatSettings
     QString TimePMString = QStringLiteral("p.m.");
     std::array<QString, 12> ShortMonthNames{"ene", "feb", "mar", "abr", "may", "jun",
                                             "jul", "ago", "sep", "oct", "nov", "dic"};
-    std::array<QString, 12> LongMonthNames{"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
-                                           "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    std::array<QString, 12> LongMonthNames{"enero",      "febrero", "marzo",     "abril",
+                                           "mayo",       "junio",   "julio",     "agosto",
+                                           "septiembre", "octubre", "noviembre", "diciembre"};
     std::array<QString, 7> ShortDayNames{"dom", "lun", "mar", "mié", "jue", "vie", "sáb"}; // Sunday first
-    std::array<QString, 7> LongDayNames{"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
+    std::array<QString, 7> LongDayNames{"domingo", "lunes",   "martes", "miércoles",
+                                        "jueves",  "viernes", "sábado"};
 };
 
 // The process-wide settings (the user's locale). Tests may change and restore them.

@@ -25,8 +25,8 @@ bool TryStrToInt64(const QString &text, int64_t &out);
 QString FloatToStr(Extended value, const TFormatSettings &fs = FormatSettings());
 // Reads an optional sign, digits with the locale's decimal separator, an optional exponent;
 // blanks around are allowed, thousands separators are not. "NAN" and "INF" are refused, so that no
-// text passes as a number that is not finite. Values beyond the target type's range fail; values too small for it
-// read as zero. EConvertError "'<text>' is not a valid floating point value".
+// text passes as a number that is not finite. Values beyond the target type's range fail; values too small
+// for it read as zero. EConvertError "'<text>' is not a valid floating point value".
 Extended StrToFloat(const QString &text, const TFormatSettings &fs = FormatSettings());
 bool TryStrToFloat(const QString &text, Extended &out, const TFormatSettings &fs = FormatSettings());
 bool TryStrToFloat(const QString &text, double &out, const TFormatSettings &fs = FormatSettings());
