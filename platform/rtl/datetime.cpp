@@ -589,7 +589,8 @@ std::optional<int64_t> scanTime(TextScanner &in, const TFormatSettings &fs)
 
 std::optional<TDateTime> parseTime(const QString &text, const TFormatSettings &fs)
 {
-    TextScanner in(text.trimmed());
+    const QString trimmed = text.trimmed(); // the scanner views it: keep it alive
+    TextScanner in(trimmed);
     const auto msec = scanTime(in, fs);
     if (!msec || !in.atEnd())
         return std::nullopt;
@@ -598,7 +599,8 @@ std::optional<TDateTime> parseTime(const QString &text, const TFormatSettings &f
 
 std::optional<TDateTime> parseDate(const QString &text, const TFormatSettings &fs)
 {
-    TextScanner in(text.trimmed());
+    const QString trimmed = text.trimmed(); // the scanner views it: keep it alive
+    TextScanner in(trimmed);
     const auto day = scanDate(in, fs);
     if (!day || !in.atEnd())
         return std::nullopt;
