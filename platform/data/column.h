@@ -27,6 +27,9 @@ public:
     void Set(size_t row, const Variant &value);
     Variant Get(size_t row) const;
     bool IsNull(size_t row) const { return m_nulls[row]; }
+    // Compares a stored value with value 0 of key (a column of the same type): texts by prefix when
+    // partial and without case when caseInsensitive, everything else by value; Null equals Null.
+    bool Matches(size_t row, const TColumn &key, bool partial, bool caseInsensitive) const;
 
     // Raw access for scans; valid only for the matching kind and a non-null row.
     int64_t IntegerAt(size_t row) const { return m_ints[row]; }

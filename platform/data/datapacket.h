@@ -15,6 +15,7 @@ struct TDataPacketLimits
     int64_t MaxRows = 10'000'000;
     int64_t MaxStringBytes = 64 * 1024 * 1024; // one text or field name
     int MaxArrayDepth = 32;                    // arrays nested in arrays
+    int64_t MaxArrayElements = 1'000'000;      // all array elements of one row together
 };
 
 // Field definitions plus rows of Variants, held in their encoded form (so a packet costs about
@@ -56,6 +57,7 @@ public:
 
 private:
     TFieldDefs m_defs;
-    QByteArray m_rows; // encoded rows, back to back
+    QByteArray m_rows;         // encoded rows, back to back, from m_rowsStart on
+    qsizetype m_rowsStart = 0; // a decoded packet keeps its whole input, shared, and skips the header
     std::vector<qsizetype> m_rowOffsets;
 };

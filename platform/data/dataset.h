@@ -64,10 +64,10 @@ private:
 using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
 
 // A dataset whose records live in memory, column by column (TColumn). Subclasses supply the data in
-// InternalOpen: fill FieldDefs(), then call LoadRecord() once per row (BindFields() first, if the
-// fields are needed before the rows). Fields are the persistent ones added with AddField() (kept
-// across Close, bound by name, extra columns ignored) or, without any, built from the definitions
-// at every open.
+// InternalOpen: fill FieldDefs() (it stays as left there: clear it before filling it again), then
+// call LoadRecord() once per row (BindFields() first, if the fields are needed before the rows). Fields are
+// the persistent ones added with AddField() (kept across Close, bound by name, extra columns ignored) or,
+// without any, built from the definitions at every open.
 //
 // Every change is logged per record (usModified, usInserted, usDeleted with the original values)
 // until MergeChangeLog() accepts it or CancelUpdates() reverts it; ChangeCount() counts the changed
@@ -183,12 +183,14 @@ protected:
 
     // Builds or binds the fields from FieldDefs() (done by the first LoadRecord if not called).
     void BindFields();
-    // One row, values in FieldDefs() order (at least as many as defined columns). Values are stored
-    // as loaded (converted to the field type, not cut), unmodified.
+    // One row, values in FieldDefs() order (at least as many as defined columns), stored unmodified
+    // as an assignment would store them (converted to the field type, texts cut to Size()).
     void LoadRecord(std::span<const Variant> values);
     void ReserveRecords(size_t count);
     // Drops every record and the change log (fields stay); moves to the empty position.
     void ClearRecords();
+    // The stored value of a visible record (0-based position, as RecNo() - 1), without moving.
+    Variant RecordValue(int position, int fieldIndex) const;
 
 private:
     friend class TField;
@@ -215,8 +217,6 @@ private:
     void setFieldValue(TField &field, const Variant &value);
     void setState(TDataSetState state);
     void checkActive() const;
-    void moveTo(int index, bool notify);
-    void afterMove();
     void doScroll(const std::function<void()> &move);
     void fire(const TDataSetNotifyEvent &event);
     void notifyData(TField *field);
