@@ -442,11 +442,12 @@ void TDataSet::startInsert(bool append)
     CheckBrowseMode();
     fire(BeforeInsert);
     const int64_t row = currentRow();
-    if (append || row < 0) {
+    if (append || row < 0)
         m_insertAt = int(m_order.size());
-    } else {
+    else if (&view() == &m_order)
+        m_insertAt = m_cursor;
+    else
         m_insertAt = int(std::find(m_order.begin(), m_order.end(), uint32_t(row)) - m_order.begin());
-    }
     m_buffer.assign(m_fields.size(), Variant::Null());
     m_modified = false;
     setState(dsInsert);
@@ -484,7 +485,8 @@ void TDataSet::Post()
     }
     m_buffer.clear();
     invalidateView();
-    const int at = positionOf(row);
+    const bool unfiltered = &view() == &m_order; // positions are known without a search
+    const int at = !unfiltered ? positionOf(row) : m_state == dsInsert ? m_insertAt : m_cursor;
     const int count = int(view().size());
     m_cursor = at >= 0 ? at : std::min(std::max(m_cursor, 0), count - 1);
     m_bof = m_eof = count == 0;
@@ -540,7 +542,8 @@ void TDataSet::Delete()
     fire(BeforeDelete);
     fire(BeforeScroll);
     const uint32_t row = uint32_t(currentRow());
-    const auto it = std::find(m_order.begin(), m_order.end(), row);
+    const auto it =
+        &view() == &m_order ? m_order.begin() + m_cursor : std::find(m_order.begin(), m_order.end(), row);
     RowInfo &info = m_rows[row];
     info.deletedAt = int32_t(it - m_order.begin());
     info.deleteSeq = ++m_changeSeq;
