@@ -1,0 +1,225 @@
+#include "dbconnection.h"
+
+#include "platform/db/dbstatement.h"
+#include "platform/db/sqlitefunctions.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
+
+namespace {
+
+constexpr int SqliteBusyTimeoutMs = 10'000;
+constexpr int ConnectTimeoutSeconds = 10;
+
+QString uniqueConnectionName()
+{
+    static std::atomic<unsigned long long> counter{0};
+    return QStringLiteral("zm_db_%1").arg(++counter);
+}
+
+// An ODBC connection-string value in braces, so that ';' or '}' in it cannot add keys.
+QString odbcValue(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+} // namespace
+
+TDbConnection::TDbConnection(QObject *parent) : QObject(parent), m_connectionName(uniqueConnectionName()) {}
+
+TDbConnection::~TDbConnection()
+{
+    disconnectNow();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void TDbConnection::SetDriverName(const QString &name)
+{
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot change the driver of an open connection"));
+    m_driverName = name;
+}
+
+TFieldType TDbConnection::MapDataType(TFieldType type) const
+{
+    for (const TDbMapRule &rule : MapRules) {
+        if (rule.SourceDataType == type)
+            return rule.TargetDataType;
+    }
+    return type;
+}
+
+void TDbConnection::SetConnected(bool connected)
+{
+    CheckThread();
+    if (connected == Connected())
+        return;
+    if (connected)
+        connectNow();
+    else
+        disconnectNow();
+}
+
+void TDbConnection::EnsureConnected()
+{
+    SetConnected(true);
+}
+
+void TDbConnection::CheckThread() const
+{
+    if (QThread::currentThread() != thread())
+        throw EDatabaseError(
+            QStringLiteral("Connection %1 is used outside the thread it belongs to").arg(m_connectionName));
+}
+
+void TDbConnection::connectNow()
+{
+    const TDbDriver driver = Driver();
+    const QString qtDriver = QtDriverOf(driver);
+    if (!QSqlDatabase::isDriverAvailable(qtDriver))
+        throw EDbEngineError(QStringLiteral("Database driver %1 is not installed").arg(qtDriver));
+    if (Database.isEmpty())
+        throw EDatabaseError(QStringLiteral("No database given for connection %1").arg(m_connectionName));
+
+    // A fresh Qt connection each time, so that a changed driver name takes effect.
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    m_db = QSqlDatabase::addDatabase(qtDriver, m_connectionName);
+    m_db.setHostName(Server);
+    m_db.setPort(Port > 0 ? Port : -1);
+    m_db.setUserName(UserName);
+    m_db.setPassword(Password);
+    switch (driver) {
+    case TDbDriver::SQLite:
+        m_db.setDatabaseName(Database);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs));
+        break;
+    case TDbDriver::PG:
+        m_db.setDatabaseName(Database);
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds));
+        break;
+    case TDbDriver::MSSQL:
+        m_db.setDatabaseName(QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER=%1;DATABASE=%2;")
+                                 .arg(odbcValue(Port > 0 ? Server + u',' + QString::number(Port) : Server),
+                                      odbcValue(Database)));
+        m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ConnectTimeoutSeconds));
+        break;
+    case TDbDriver::ORA:
+        m_db.setDatabaseName(Database);
+        break;
+    }
+    if (!m_db.open())
+        RaiseDbError(QStringLiteral("Cannot connect to the database"), m_db.lastError());
+    try {
+        setUpSession();
+        if (AfterConnect)
+            AfterConnect(*this);
+    } catch (...) {
+        disconnectNow();
+        throw;
+    }
+}
+
+void TDbConnection::setUpSession()
+{
+    switch (Driver()) {
+    case TDbDriver::SQLite: {
+        runSessionStatement(QStringLiteral("PRAGMA journal_mode=WAL"));
+        runSessionStatement(QStringLiteral("PRAGMA busy_timeout=%1").arg(SqliteBusyTimeoutMs));
+        runSessionStatement(QStringLiteral("PRAGMA foreign_keys=ON"));
+        const QVariant handle = m_db.driver()->handle();
+        sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                          ? *static_cast<sqlite3 *const *>(handle.constData())
+                          : nullptr;
+        if (!db)
+            throw EDbEngineError(QStringLiteral("The SQLite driver gives no connection handle"));
+        RegisterSqliteFunctions(db);
+        break;
+    }
+    case TDbDriver::PG:
+        runSessionStatement(QStringLiteral("SET standard_conforming_strings = on"));
+        runSessionStatement(QStringLiteral("SET client_encoding = 'UTF8'"));
+        runSessionStatement(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
+        break;
+    case TDbDriver::MSSQL:
+    case TDbDriver::ORA:
+        break;
+    }
+}
+
+void TDbConnection::runSessionStatement(const QString &sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        RaiseDbError(QStringLiteral("Session set-up failed (%1)").arg(sql), query.lastError());
+}
+
+void TDbConnection::disconnectNow()
+{
+    if (!m_db.isOpen())
+        return;
+    emit aboutToDisconnect();
+    if (m_inTransaction)
+        m_db.rollback();
+    m_inTransaction = false;
+    m_db.close();
+}
+
+int TDbConnection::ExecSQL(const QString &sql, const TParams &params)
+{
+    TDbStatement statement(*this, sql);
+    statement.Exec(params);
+    return statement.RowsAffected();
+}
+
+void TDbConnection::StartTransaction()
+{
+    EnsureConnected();
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("A transaction is already active on %1").arg(m_connectionName));
+    // SQLite takes the write lock at once, so a writer waits (busy timeout) instead of failing later
+    // when it upgrades a read lock that another writer blocks.
+    if (Driver() == TDbDriver::SQLite)
+        runSessionStatement(QStringLiteral("BEGIN IMMEDIATE"));
+    else if (!m_db.transaction())
+        RaiseDbError(QStringLiteral("Cannot start a transaction"), m_db.lastError());
+    m_inTransaction = true;
+}
+
+void TDbConnection::Commit()
+{
+    CheckThread();
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("No active transaction on %1").arg(m_connectionName));
+    if (Driver() == TDbDriver::SQLite)
+        runSessionStatement(QStringLiteral("COMMIT"));
+    else if (!m_db.commit())
+        RaiseDbError(QStringLiteral("Cannot commit the transaction"), m_db.lastError());
+    m_inTransaction = false;
+}
+
+void TDbConnection::Rollback()
+{
+    CheckThread();
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("No active transaction on %1").arg(m_connectionName));
+    m_inTransaction = false;
+    if (Driver() == TDbDriver::SQLite)
+        runSessionStatement(QStringLiteral("ROLLBACK"));
+    else if (!m_db.rollback())
+        RaiseDbError(QStringLiteral("Cannot roll the transaction back"), m_db.lastError());
+}
+
+QSqlDatabase TDbConnection::SqlDatabase()
+{
+    EnsureConnected();
+    return m_db;
+}

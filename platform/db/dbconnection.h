@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/data/dataerrors.h"
+#include "platform/data/fieldtype.h"
+#include "platform/data/params.h"
+#include "platform/db/dbdriver.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <functional>
+#include <vector>
+
+ZM_DECLARE_EXCEPTION(EDbEngineError, EDatabaseError) // the database refused a connect or a statement
+
+// A data-type mapping rule: fields the driver reports as SourceDataType are built as TargetDataType.
+struct TDbMapRule
+{
+    TFieldType SourceDataType;
+    TFieldType TargetDataType;
+};
+
+// A direct database connection over Qt SQL. The driver names are the suite's: "MSSQL" (QODBC),
+// "ORA" (QOCI), "SQLite" (QSQLITE), "PG" (QPSQL), compared without case. Server, Port, Database,
+// UserName and Password come from the caller (settings); for SQLite, Database is the file path.
+//
+// It connects on first use (EnsureConnected) or by SetConnected(true)/Open(); right after each connect
+// it sets the session up and runs AfterConnect, whose exception fails the connect and closes the
+// connection again. SQLite sessions get WAL journaling, a 10 s busy timeout, foreign keys and the
+// functions of RegisterSqliteFunctions; PostgreSQL sessions standard-conforming strings, UTF-8 and
+// ISO dates.
+//
+// Each connection has its own Qt connection name and belongs to the thread that created it; use from
+// another thread raises EDatabaseError. Errors of the database raise EDbEngineError with its text.
+class TDbConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDbConnection(QObject *parent = nullptr);
+    ~TDbConnection() override;
+
+    QString Name() const { return objectName(); }
+    const QString &DriverName() const { return m_driverName; }
+    // EDatabaseError while connected; an unknown name is refused when connecting.
+    void SetDriverName(const QString &name);
+    TDbDriver Driver() const { return ParseDriverName(m_driverName); }
+    // The name dialect blocks "{IF name}" are chosen by; the driver name unless set.
+    QString DialectName() const { return m_dialectName.isEmpty() ? m_driverName : m_dialectName; }
+    void SetDialectName(const QString &name) { m_dialectName = name; }
+
+    QString Server;
+    int Port = 0; // 0: the driver's default
+    QString Database;
+    QString UserName;
+    QString Password;
+    bool LoginPrompt = false; // kept for callers that set it; there is never a prompt
+
+    std::function<void(TDbConnection &)> AfterConnect;
+    // Applied to the fields that queries build on this connection, first matching rule wins.
+    std::vector<TDbMapRule> MapRules;
+    TFieldType MapDataType(TFieldType type) const;
+
+    bool Connected() const { return m_db.isOpen(); }
+    void SetConnected(bool connected);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+    void EnsureConnected();
+
+    // Runs one statement with the parameters its :NAME markers name; returns the rows affected.
+    int ExecSQL(const QString &sql, const TParams &params = {});
+
+    void StartTransaction(); // EDatabaseError when one is already active
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // The open Qt database (connects first); for queries of this platform.
+    QSqlDatabase SqlDatabase();
+    const QString &ConnectionName() const { return m_connectionName; }
+    // Raises EDatabaseError when called outside the connection's thread.
+    void CheckThread() const;
+
+signals:
+    void aboutToDisconnect(); // queries drop their prepared statements
+
+private:
+    void connectNow();
+    void setUpSession();
+    void runSessionStatement(const QString &sql);
+    void disconnectNow();
+
+    QString m_driverName;
+    QString m_dialectName;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    bool m_inTransaction = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/data/params.h"
+
+#include <QSqlQuery>
+
+class TDbConnection;
+
+// A statement ready to run on a connection: dialect blocks resolved by the connection's dialect
+// name, :NAME markers turned into positional placeholders, prepared. Every marker is bound with the
+// value of the parameter of that name, converted by the parameter's declared type; values never
+// enter the text. A marker without a parameter raises EDatabaseError "Parameter '<name>' not found".
+class TDbStatement
+{
+public:
+    TDbStatement(TDbConnection &connection, const QString &sql);
+
+    // Binds and runs; EDbEngineError with the database's text on failure.
+    void Exec(const TParams &params);
+    QSqlQuery &Query() { return m_query; }
+    int RowsAffected() const { return m_query.numRowsAffected(); }
+
+private:
+    TDbConnection &m_connection;
+    QSqlQuery m_query;
+    QString m_text;        // resolved, with positional placeholders
+    QStringList m_markers; // parameter name of each placeholder, in order
+};
+
+// Raises EDbEngineError with what failed and the database's text.
+[[noreturn]] void RaiseDbError(const QString &what, const QSqlError &error);
