@@ -14,8 +14,13 @@ seconds=${3:-30}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 cd "$source_dir"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "$target"
+# The fuzz tests run in parallel under ctest; one build at a time in the shared fuzz tree.
+mkdir -p build-fuzz
+(
+    flock 9
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz --target "$target"
+) 9>build-fuzz/.build.lock
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
