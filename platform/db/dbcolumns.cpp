@@ -231,7 +231,8 @@ TDbTableInfo ReadTableInfo(TDbConnection &connection, const QString &table)
     CheckIdentifier(table, QStringLiteral("a table"));
     QSqlDatabase db = connection.SqlDatabase();
     TDbTableInfo info;
-    info.Key = upperNames(db.primaryIndex(table));
+    // PostgreSQL folds unquoted names to lower case; Qt looks the name up as given.
+    info.Key = upperNames(db.primaryIndex(connection.Driver() == TDbDriver::PG ? table.toLower() : table));
     switch (connection.Driver()) {
     case TDbDriver::SQLite: {
         sqlite3 *handle = sqliteHandle(db);

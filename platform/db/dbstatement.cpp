@@ -17,7 +17,8 @@ TDbStatement::TDbStatement(TDbConnection &connection, const QString &sql)
 {
     TParams scratch;
     m_text = scratch.ParseSQL(ResolveDialect(sql, connection.DialectName()), false, &m_markers);
-    m_query.setForwardOnly(true);
+    // PostgreSQL names the columns' tables only for a result it holds whole, so it stays scrollable.
+    m_query.setForwardOnly(connection.Driver() != TDbDriver::PG);
     // Statements without markers run unprepared: PostgreSQL cannot prepare SET and its kind.
     if (!m_markers.isEmpty() && !m_query.prepare(m_text))
         RaiseDbError(QStringLiteral("Cannot prepare the statement"), m_query.lastError());
