@@ -116,7 +116,7 @@ void TDbQuery::Prepare()
 void TDbQuery::Unprepare()
 {
     m_statement.reset();
-    m_statementText.clear();
+    m_statementKey.clear();
 }
 
 TDbStatement &TDbQuery::statement()
@@ -124,10 +124,12 @@ TDbStatement &TDbQuery::statement()
     syncParams();
     TDbConnection &db = connection();
     db.EnsureConnected();
-    if (!m_statement || m_statementText != m_parsedText) {
+    // Prepared for one text and one dialect.
+    const QString key = db.DialectName() + u'\n' + m_parsedText;
+    if (!m_statement || m_statementKey != key) {
         Unprepare();
         m_statement = std::make_unique<TDbStatement>(db, m_parsedText);
-        m_statementText = m_parsedText;
+        m_statementKey = key;
     }
     return *m_statement;
 }

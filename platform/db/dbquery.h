@@ -91,7 +91,7 @@ private:
     QString m_parsedText;
     TParams m_params;
     std::unique_ptr<TDbStatement> m_statement;
-    QString m_statementText;
+    QString m_statementKey; // dialect and text it was prepared for
     int m_rowsAffected = -1;
     std::vector<TDbUpdateError> m_updateErrors;
 };

@@ -7,7 +7,8 @@
 namespace {
 
 // Words and single characters at parenthesis depth 0, with quoted texts and comments left out; a
-// quoted name becomes the token "\"" so that it never passes as a plain name.
+// quoted name becomes the token "\"" so that it never passes as a plain name, a parenthesised part
+// the token "(".
 QStringList topLevelTokens(QStringView sql)
 {
     QStringList tokens;
@@ -31,7 +32,8 @@ QStringList topLevelTokens(QStringView sql)
             if (depth == 0)
                 tokens << QStringLiteral("\"");
         } else if (c == u'(') {
-            ++depth;
+            if (depth++ == 0)
+                tokens << QStringLiteral("(");
             ++i;
         } else if (c == u')') {
             depth = std::max(0, depth - 1);
