@@ -1,0 +1,180 @@
+#include "platform/rpc/wire.h"
+#include "samevariant.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+Variant Nested(int depth)
+{
+    Variant value = Variant(int32_t(depth));
+    for (int i = 0; i < depth; ++i)
+        value = rtl::VarArrayOf({value});
+    return value;
+}
+
+Variant SampleValues()
+{
+    Variant shifted = rtl::VarArrayCreate(-2, 0);
+    shifted[-2] = Variant("ñandú");
+    shifted[0] = Variant::Null();
+    return rtl::VarArrayOf(
+        {Variant(), Variant::Null(), Variant(int16_t(-32768)), Variant(int32_t(INT32_MIN)),
+         Variant(int64_t(INT64_MAX)), Variant(-1.5e300), Variant(rtl::Currency{-123456789}),
+         Variant::FromDate(rtl::EncodeDateTime(2024, 2, 29, 23, 59, 58, 0)), Variant(true), Variant(false),
+         Variant(""), Variant("Año 2024 — «horas»"), shifted, rtl::VarArrayOf({})});
+}
+
+TRpcMessage RoundTrip(const TRpcMessage &message)
+{
+    QByteArray stream = wire::EncodeFrame(message);
+    const std::optional<QByteArray> payload = wire::TakeFrame(stream);
+    EXPECT_TRUE(payload.has_value());
+    EXPECT_TRUE(stream.isEmpty());
+    return wire::DecodePayload(*payload);
+}
+
+TEST(Wire, EveryVariantTypeSurvivesACallAnswer)
+{
+    TRpcMessage answer;
+    answer.Kind = TRpcKind::CallAnswer;
+    answer.RequestId = 0xFEDCBA98;
+    answer.Ok = true;
+    answer.Result = SampleValues();
+    answer.Args = {Nested(16), Variant("x"), Variant()};
+    const TRpcMessage back = RoundTrip(answer);
+    EXPECT_EQ(back.Kind, TRpcKind::CallAnswer);
+    EXPECT_EQ(back.RequestId, 0xFEDCBA98);
+    EXPECT_TRUE(back.Ok);
+    EXPECT_TRUE(SameVariant(answer.Result, back.Result));
+    ASSERT_EQ(back.Args.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameVariant(answer.Args[i], back.Args[i])) << i;
+}
+
+TEST(Wire, ProviderRequestKeepsParamsAndCommandText)
+{
+    TRpcMessage open;
+    open.Kind = TRpcKind::OpenProvider;
+    open.Name = "SPrvdrInfo";
+    open.Params = {{"P_COD_PROH", ftString, Variant("H01")},
+                   {"P_FEC_INIC", ftDate, Variant::FromDate(rtl::EncodeDate(2024, 1, 1))},
+                   {"P_VACIO", ftUnknown, Variant::Null()}};
+    open.Text = "SELECT * FROM NM_ACUMU";
+    const TRpcMessage back = RoundTrip(open);
+    EXPECT_EQ(back.Name, open.Name);
+    EXPECT_EQ(back.Text, open.Text);
+    ASSERT_EQ(back.Params.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.Params[i].Name, open.Params[i].Name);
+        EXPECT_EQ(back.Params[i].DataType, open.Params[i].DataType);
+        EXPECT_TRUE(SameVariant(open.Params[i].Value, back.Params[i].Value));
+    }
+}
+
+TEST(Wire, FramesArriveInPiecesAndBackToBack)
+{
+    TRpcMessage hello;
+    hello.Kind = TRpcKind::Hello;
+    hello.Name = "{3F1C7A52-5B0D-4E26-8A91-C27E4D0B6A13}";
+    TRpcMessage packet;
+    packet.Kind = TRpcKind::ProviderAnswer;
+    packet.Ok = true;
+    packet.Packet = QByteArray("\0\1\2", 3);
+    const QByteArray both = wire::EncodeFrame(hello) + wire::EncodeFrame(packet);
+
+    QByteArray buffer;
+    QList<TRpcMessage> received;
+    for (char byte : both) {
+        buffer.append(byte);
+        while (const std::optional<QByteArray> payload = wire::TakeFrame(buffer))
+            received.append(wire::DecodePayload(*payload));
+    }
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].Name, hello.Name);
+    EXPECT_EQ(received[1].Packet, packet.Packet);
+}
+
+TEST(Wire, OversizedFrameIsRefusedBeforeItsBytesArrive)
+{
+    TWireLimits limits;
+    limits.MaxFrameBytes = 100;
+    QByteArray header(4, '\0');
+    qToBigEndian(uint32_t(101), header.data());
+    EXPECT_THROW(wire::TakeFrame(header, limits), ERpcError);
+
+    TRpcMessage call;
+    call.Kind = TRpcKind::Call;
+    call.Name = QString(200, 'x');
+    EXPECT_THROW(wire::EncodeFrame(call, limits), ERpcError);
+}
+
+QByteArray Payload(const QByteArray &body, uint8_t kind = uint8_t(TRpcKind::Call), uint16_t version = 1)
+{
+    QByteArray payload(7, '\0');
+    qToBigEndian(version, payload.data());
+    payload[2] = char(kind);
+    return payload + body;
+}
+
+QByteArray CallBody(const QByteArray &values, uint32_t count = 1)
+{
+    QByteArray body = QByteArray::fromHex("00000001") + "F"; // method name "F"
+    QByteArray counted(4, '\0');
+    qToBigEndian(count, counted.data());
+    return body + counted + values;
+}
+
+QByteArray NestedArrays(int depth)
+{
+    QByteArray bytes;
+    for (int i = 0; i < depth; ++i)
+        bytes += QByteArray::fromHex("0a0000000000000001");
+    return bytes + QByteArray::fromHex("00");
+}
+
+struct MalformedCase
+{
+    const char *name;
+    QByteArray payload;
+};
+
+TEST(Wire, MalformedPayloadsRaiseERpcError)
+{
+    const MalformedCase cases[] = {
+        {"empty", QByteArray()},
+        {"version 2", Payload(CallBody("\0", 1), uint8_t(TRpcKind::Call), 2)},
+        {"unknown kind", Payload(QByteArray(), 0x7F)},
+        {"unknown tag", Payload(CallBody(QByteArray::fromHex("63")))},
+        {"truncated int64", Payload(CallBody(QByteArray::fromHex("04000000")))},
+        {"text longer than the bytes", Payload(CallBody(QByteArray::fromHex("09ffffffff41")))},
+        {"argument count beyond the bytes", Payload(CallBody(QByteArray::fromHex("00"), 0x7fffffff))},
+        {"array count beyond the bytes", Payload(CallBody(QByteArray::fromHex("0a00000000ffffffff00")))},
+        {"array bounds past INT32_MAX", Payload(CallBody(QByteArray::fromHex("0a7fffffff000000020000")))},
+        {"nested 17 deep", Payload(CallBody(NestedArrays(17)))},
+        {"bool 2", Payload(CallBody(QByteArray::fromHex("0802")))},
+        {"invalid UTF-8", Payload(CallBody(QByteArray::fromHex("0900000002c328")))},
+        {"trailing bytes", Payload(CallBody(QByteArray::fromHex("0000")))},
+        {"unknown param type",
+         Payload(QByteArray::fromHex("0000000000000001000000016163") + QByteArray::fromHex("00000000"),
+                 uint8_t(TRpcKind::OpenProvider))},
+    };
+    for (const MalformedCase &c : cases)
+        EXPECT_THROW(wire::DecodePayload(c.payload), ERpcError) << c.name;
+    EXPECT_NO_THROW(wire::DecodePayload(Payload(CallBody(NestedArrays(16))))) << "16 deep is allowed";
+}
+
+TEST(Wire, ElementLimitBoundsMemoryOfManySmallValues)
+{
+    TWireLimits limits;
+    limits.MaxArrayElements = 1000;
+    TRpcMessage call;
+    call.Kind = TRpcKind::Call;
+    call.Args = {rtl::VarArrayCreate(0, 999)};
+    EXPECT_THROW(wire::DecodePayload(wire::EncodeFrame(call).mid(4), limits), ERpcError);
+    call.Args = {rtl::VarArrayCreate(0, 998)};
+    EXPECT_NO_THROW(wire::DecodePayload(wire::EncodeFrame(call).mid(4), limits));
+}
+
+} // namespace
