@@ -190,13 +190,17 @@ void TDbQuery::InternalOpen()
     if (builtHere)
         markFields(columns);
 
+    std::vector<TFieldType> types;
+    QStringList names; // for the messages of unreadable values
+    for (const TFieldDef &def : FieldDefs()) {
+        types.push_back(def.DataType);
+        names << QStringLiteral("field ") + def.Name;
+    }
     ReserveRecords(rows.size());
     std::vector<Variant> values(columns.size());
     for (const std::vector<QVariant> &row : rows) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const TFieldDef &def = FieldDefs()[int(i)];
-            values[i] = DbFieldValue(row[i], def.DataType, QStringLiteral("field %1").arg(def.Name));
-        }
+        for (size_t i = 0; i < columns.size(); ++i)
+            values[i] = DbFieldValue(row[i], types[i], names[qsizetype(i)]);
         LoadRecord(values);
     }
 }

@@ -14,5 +14,5 @@ constexpr qsizetype MaxIdentifierLength = 63;
 // quoting on any of the supported databases.
 bool IsPlainIdentifier(QStringView name);
 
-// Raises EInvalidIdentifier "Invalid identifier for <what>: <name>" unless name is plain.
+// Raises EInvalidIdentifier "Invalid identifier for <what>: \"<name>\"" (the name cut short) unless plain.
 void CheckIdentifier(const QString &name, const QString &what = QStringLiteral("a table or column"));

@@ -5,6 +5,7 @@
 // A PostgreSQL suite registers PgTestEnvironment too.
 
 #include "platform/db/dbquery.h"
+#include "platform/db/identifier.h"
 #include "platform/db/testing/pgcluster.h"
 #include "platform/rtl/datetime.h"
 
@@ -344,4 +345,49 @@ TEST_P(DbCoreCases, CachedEditsAndDeletesByKey)
     EXPECT_EQ(table->ApplyUpdates(0), 1);
     EXPECT_EQ(table->ChangeCount(), 1);
     EXPECT_FALSE(db.InTransaction());
+}
+
+// The sequence service's statements, as sent, with the table name checked before it enters the text.
+TEST_P(DbCoreCases, SequenceStatementsRunAsWritten)
+{
+    db.ExecSQL(
+        QStringLiteral("CREATE TABLE GN_CORMT (COD_EMPR SMALLINT, NOM_TABL VARCHAR(30), RMT_MAXI INTEGER)"));
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(1);
+    params.CreateParam(ftString, QStringLiteral("P_NOM_TABL"), ptInput)
+        .SetAsString(QStringLiteral("gn_dloge"));
+    params.CreateParam(ftInteger, QStringLiteral("P_RMT_MAXI"), ptInput).SetAsInteger(16);
+    insertLog(1, 15, QStringLiteral("ANA"), QStringLiteral("x"));
+
+    EXPECT_EQ(
+        db.ExecSQL(
+            QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "),
+            params),
+        1);
+    const QString table = QStringLiteral("GN_DLOGE");
+    const QString column = QStringLiteral("RMT_THRD");
+    CheckIdentifier(table);
+    CheckIdentifier(column);
+    auto highest =
+        select(QStringLiteral(" SELECT MAX (") + column + QStringLiteral(") AS SECUENCIAL ") +
+               QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) "));
+    highest->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+    highest->Open();
+    EXPECT_EQ(highest->FieldByName(QStringLiteral("SECUENCIAL")).AsInteger(), 15);
+
+    params.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(17);
+    EXPECT_EQ(
+        db.ExecSQL(
+            QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND "
+                           " (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "),
+            params),
+        1);
+    auto last = select(QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  "
+                                      "(UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "));
+    last->ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+    last->ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(QStringLiteral("Gn_Dloge"));
+    last->Open();
+    ASSERT_EQ(last->RecordCount(), 1);
+    EXPECT_EQ(last->FieldByName(QStringLiteral("RMT_MAXI")).AsInteger(), 17);
+    db.ExecSQL(QStringLiteral("DROP TABLE GN_CORMT"));
 }
