@@ -1,7 +1,11 @@
 #pragma once
 
+#include "framework/sdatabase.h"
+#include "framework/squery.h"
+#include "platform/data/clientdataset.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/textfile.h"
 #include "platform/rtl/variant.h"
 
 #include <QObject>
@@ -9,6 +13,8 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 enum TTipoRedondeo { trNormal, trPorArriba, trPorAbajo };
 using TArrayVar = std::array<Variant, 2>;
@@ -74,4 +80,87 @@ public:
     void GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt,
                                  QString &pStArchivoError) const;
     bool ArchivoenUso(const QString &pStFileName) const;
+
+    // The module's own database connection, configured from the [BaseDatos] section of the settings
+    // file and opened on first use (conexion.cpp).
+    SDatabase *DBGnLibre = CrearDBGnLibre();
+    void DBGnLibreAfterConnect(QObject *Sender);
+    int16_t VersionMSSQL() const;
+    // The statements that follow a connect to a database of that driver name (any case).
+    static QStringList SentenciasAlConectar(const QString &pStDriverName);
+
+    // Error log: GN_DLOGE directly or in cached batches, the client log and the error text file (log.cpp).
+    void InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                 SDatabase &pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc,
+                 const QString &pStSqlQbe, int32_t pInThreadID);
+    void InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                      SDatabase &pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc,
+                      const QString &pStSqlQbe, int32_t pInThreadID);
+    void InicLog();
+    void GrabarLog(const Variant &pVaCodigo, const QString &pStMenErro);
+    void GrabarLogQ2(const QString &pStMenErro);
+    void GrabarLogCli(const Variant &pVaCodigo, const QString &pStMenErro);
+    void GrabarLogQ2Cli(const QString &pStMenErro);
+    void GrabarTitulo(const QString &pStMenErro);
+    // Writes the pending cached rows in one transaction. Never raises for database errors: a batch
+    // that cannot be written is rolled back and stays pending for the next call, the answer is false
+    // and gStErrLogCache holds the database's reason (empty after a batch that was written).
+    bool AplicarLogCache();
+    void CerrarLog(TDateTime pDtHorInic, TDateTime &pDtHorFina);
+
+    int16_t gSmCodigoEmpresa = 0;
+    QString gStCodUsua;
+    QString gStCodProg;
+    TDateTime gDtFecProc = 0;
+    int32_t gInRmtLogP = 0;
+    int32_t gInRmtThrd = 0;
+    bool gBoIndErro = false;
+    QString gStErrLogCache;
+    TTextFile gTxArcErro;
+    TClientDataSet *CdsRptErrores = CrearCdsRptErrores();
+
+    // Flag log and table sequence numbers (banderas.cpp).
+    void InicBanderas(const QString &pStArchivoBanderas, SDatabase &pDataBase, const QString &pStCodUsua,
+                      TDateTime pDtFecProc);
+    void GenerarBandera(const QString &pStMenBand);
+    void CerrarBanderas(TDateTime pDtHorInic, TDateTime pDtHorFina);
+    int32_t GenerarRMT(const Variant &pDataIn);
+
+    TTextFile gTxArcBand;
+    bool gBoBanderasAbierto = false;
+    std::unique_ptr<SQuery> gQrTemporalB;
+    Variant gDataIB;
+
+    // Query re-execution with new parameter values by position (reconsultar.cpp).
+    void ReConsultar(TClientDataSet &pDataSet, std::vector<Variant> pValores);
+    void ReConsultar(TDbQuery &pDataSet, std::vector<Variant> pValores);
+    void ReConsultar(TClientDataSet &pDataSet, std::vector<Variant> pValores, bool pBoForzar);
+    void ReConsultar(TDbQuery &pDataSet, std::vector<Variant> pValores, bool pBoForzar);
+
+private:
+    SDatabase *CrearDBGnLibre();
+    SQuery *CrearSQuery(const QString &pStNombre, const QStringList &pSlSql);
+    TClientDataSet *CrearCdsRptErrores();
+    TDbQuery *CrearQryCacheLog();
+    static QStringList SqlVerificarPrograma();
+    static QStringList SqlContarLog();
+    static QStringList SqlActualizarLogInicial();
+
+    static QString NombreEjecutable();
+    QString DepurarMensaje(const QString &pStMensaje) const;
+    QString TextoCodigo(const Variant &pVaCodigo) const;
+    void ReiniciarLogCliente();
+    void GrabarEntrada(const QString &pStEntrada, bool pBoCortarInsercion);
+    void GrabarEntradaCache(const QString &pStEntrada);
+    void AgregarEntradaCliente(const QString &pStEntrada);
+    int32_t SiguienteRMT(int16_t pSmCodEmpr, const QString &pStTabla, const QString &pStColumna);
+    void ReabrirConValores(TDataSet &pDataSet, TParams &pParams, const std::vector<Variant> &pValores,
+                           bool pBoForzar);
+
+    bool gBoCacheLogErrores = false;
+    SQuery *QryProgr = CrearSQuery(QStringLiteral("QryProgr"), SqlVerificarPrograma());
+    SQuery *QryConteo = CrearSQuery(QStringLiteral("QryConteo"), SqlContarLog());
+    SQuery *QryUpdLog = CrearSQuery(QStringLiteral("QryUpdLog"), SqlActualizarLogInicial());
+    SQuery *QryInsLog = CrearSQuery(QStringLiteral("QryInsLog"), {});
+    TDbQuery *QryCacheLog = CrearQryCacheLog();
 };

@@ -1,0 +1,94 @@
+#include "schemascripts.h"
+
+#include "platform/db/dbconnection.h"
+#include "platform/db/dbquery.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+QString DialectOf(TDbDriver driver)
+{
+    switch (driver) {
+    case TDbDriver::SQLite:
+        return QStringLiteral("sqlite");
+    case TDbDriver::PG:
+        return QStringLiteral("postgres");
+    default:
+        return {};
+    }
+}
+
+QString ReadScript(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Cannot read the schema script %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+QSet<int> AppliedVersions(TDbConnection &connection)
+{
+    TDbQuery query;
+    query.SetConnection(&connection);
+    query.SetSQL({QStringLiteral("SELECT VERSION FROM ZM_SCHEMA_VERSION")});
+    query.Open();
+    QSet<int> versions;
+    for (; !query.Eof(); query.Next())
+        versions.insert(query.FieldByName(QStringLiteral("VERSION")).AsInteger());
+    return versions;
+}
+
+// PostgreSQL: a second process upgrading the same database at the same moment waits for the first
+// (SQLite's transactions already take the write lock at their start).
+void LockSchema(TDbConnection &connection)
+{
+    if (connection.Driver() == TDbDriver::PG)
+        connection.ExecSQL(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZM_SCHEMA_VERSION'))"));
+}
+
+void ApplyScript(TDbConnection &connection, const QString &path)
+{
+    const int version = SchemaScriptVersion(path);
+    connection.StartTransaction();
+    try {
+        LockSchema(connection);
+        if (!AppliedVersions(connection).contains(version)) {
+            for (const QString &statement : SchemaStatements(ReadScript(path)))
+                connection.ExecSQL(statement);
+            TParams params;
+            params.CreateParam(ftInteger, QStringLiteral("P_VERSION"), ptInput).SetAsInteger(version);
+            params.CreateParam(ftString, QStringLiteral("P_SCRIPT"), ptInput)
+                .SetAsString(QFileInfo(path).fileName());
+            connection.ExecSQL(QStringLiteral("INSERT INTO ZM_SCHEMA_VERSION (VERSION, SCRIPT, APPLIED_AT) "
+                                              "VALUES (:P_VERSION, :P_SCRIPT, CURRENT_TIMESTAMP)"),
+                               params);
+        }
+        connection.Commit();
+    } catch (...) {
+        if (connection.InTransaction())
+            connection.Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+void ApplySchema(TDbConnection &connection)
+{
+    const QStringList scripts = SchemaScripts(DialectOf(connection.Driver()));
+    if (scripts.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("No schema scripts for the database driver %1").arg(connection.DriverName()));
+    connection.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS ZM_SCHEMA_VERSION ("
+                                      "VERSION INTEGER NOT NULL PRIMARY KEY, "
+                                      "SCRIPT VARCHAR(100) NOT NULL, "
+                                      "APPLIED_AT TIMESTAMP NOT NULL)"));
+    const QSet<int> applied = AppliedVersions(connection);
+    for (const QString &path : scripts) {
+        if (!applied.contains(SchemaScriptVersion(path)))
+            ApplyScript(connection, path);
+    }
+}
