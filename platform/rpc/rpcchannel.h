@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/rpc/wire.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+// Blocking message exchange over a connected socket (plain or TLS), used by the one thread that
+// owns the socket. Both sides of the layer talk through it.
+class TRpcChannel
+{
+public:
+    TRpcChannel(QTcpSocket &socket, const TWireLimits &limits) : m_socket(socket), m_limits(limits) {}
+
+    // One encoded frame (wire::EncodeFrame). ERpcError "Conexión con el servidor perdida" when the
+    // peer is gone or the bytes are not written within timeoutMs.
+    void Send(const QByteArray &frame, int timeoutMs);
+
+    // The next message, or nothing when none is complete by the deadline. ERpcError when the
+    // connection is lost or the peer sends a malformed or oversized frame.
+    std::optional<TRpcMessage> Receive(QDeadlineTimer deadline);
+
+private:
+    [[noreturn]] void lost();
+
+    QTcpSocket &m_socket;
+    const TWireLimits m_limits;
+    QByteArray m_buffer;
+};

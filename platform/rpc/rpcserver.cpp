@@ -1,0 +1,117 @@
+#include "platform/rpc/rpcserver.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <future>
+
+namespace {
+
+constexpr int AcceptPollMs = 100; // how soon the listener notices Close
+
+// Hands each accepted descriptor on instead of wrapping it in a socket of the listener's thread.
+class DescriptorServer : public QTcpServer
+{
+public:
+    std::vector<qintptr> Pending;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { Pending.push_back(descriptor); }
+};
+
+QByteArray ReadFile(const QString &path, const QString &what)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ERpcError(QStringLiteral("No se puede leer %1 \"%2\": %3").arg(what, path, file.errorString()));
+    return file.readAll();
+}
+
+} // namespace
+
+TRpcServer::TRpcServer(TRpcSessionFactory factory, TRpcServerOptions options)
+    : m_factory(std::move(factory)), m_options(std::move(options))
+{
+    m_settings.Limits = m_options.Limits;
+    m_settings.MaxFailedLogins = m_options.MaxFailedLogins;
+}
+
+TRpcServer::~TRpcServer()
+{
+    Close();
+}
+
+void TRpcServer::loadCertificate()
+{
+    if (m_options.CertificateFile.isEmpty() && m_options.KeyFile.isEmpty())
+        return;
+    m_settings.Certificate =
+        QSslCertificate(ReadFile(m_options.CertificateFile, "el certificado"), QSsl::Pem);
+    const QByteArray key = ReadFile(m_options.KeyFile, "la clave");
+    m_settings.Key = QSslKey(key, QSsl::Rsa, QSsl::Pem);
+    if (m_settings.Key.isNull())
+        m_settings.Key = QSslKey(key, QSsl::Ec, QSsl::Pem);
+    if (m_settings.Certificate.isNull() || m_settings.Key.isNull())
+        throw ERpcError(QStringLiteral("Certificado o clave TLS no válidos: ") + m_options.CertificateFile);
+}
+
+void TRpcServer::Listen()
+{
+    if (m_listener)
+        throw ERpcError(QStringLiteral("El servidor remoto ya está escuchando"));
+    loadCertificate();
+    m_stop = false;
+    std::promise<QString> started; // empty text: listening
+    std::future<QString> result = started.get_future();
+    m_listener.reset(QThread::create([this, &started] {
+        DescriptorServer server;
+        server.setMaxPendingConnections(m_options.MaxConnections);
+        if (!server.listen(QHostAddress::LocalHost, m_options.Port)) {
+            started.set_value(server.errorString());
+            return;
+        }
+        m_port = server.serverPort();
+        started.set_value(QString());
+        while (!m_stop) {
+            server.waitForNewConnection(AcceptPollMs);
+            for (qintptr descriptor : server.Pending)
+                accept(descriptor);
+            server.Pending.clear();
+        }
+    }));
+    m_listener->start();
+    const QString error = result.get();
+    if (!error.isEmpty()) {
+        m_listener->wait();
+        m_listener.reset();
+        throw ERpcError(
+            QStringLiteral("No se puede escuchar en el puerto %1: %2").arg(m_options.Port).arg(error));
+    }
+}
+
+void TRpcServer::accept(qintptr descriptor)
+{
+    m_connections.remove_if([](const Connection &c) { return c.Thread->isFinished(); });
+    if (int(m_connections.size()) >= m_options.MaxConnections) {
+        QTcpSocket refused;
+        if (refused.setSocketDescriptor(descriptor))
+            refused.abort();
+        return;
+    }
+    Connection &connection = m_connections.emplace_back();
+    connection.Handler = std::make_unique<TRpcServerConnection>(descriptor, m_factory, m_settings, m_stop);
+    connection.Thread.reset(QThread::create([handler = connection.Handler.get()] { handler->Run(); }));
+    connection.Thread->start();
+}
+
+void TRpcServer::Close()
+{
+    if (!m_listener)
+        return;
+    m_stop = true;
+    m_listener->wait();
+    m_listener.reset();
+    for (Connection &connection : m_connections)
+        connection.Thread->wait();
+    m_connections.clear();
+}

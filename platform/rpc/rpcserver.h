@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/rpc/rpcserverconnection.h"
+#include "platform/rpc/rpcsession.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <list>
+
+struct TRpcServerOptions
+{
+    quint16 Port = 0;        // 0: any free port, see Port()
+    QString CertificateFile; // PEM; TLS when both files are given
+    QString KeyFile;
+    TWireLimits Limits;
+    int MaxConnections = 64; // further clients are disconnected at once
+    int MaxFailedLogins = 5; // per connection, then it is closed
+};
+
+// Listens on 127.0.0.1 and serves every connection on a thread of its own, so a call that runs for
+// minutes holds up only its own client. The listener has its own thread too: the owner needs no
+// event loop.
+class TRpcServer
+{
+public:
+    TRpcServer(TRpcSessionFactory factory, TRpcServerOptions options = {});
+    ~TRpcServer();
+
+    // ERpcError when the port is taken or the certificate or key cannot be read.
+    void Listen();
+    quint16 Port() const { return m_port; }
+    // Stops accepting and ends every connection; waits for calls still running.
+    void Close();
+
+private:
+    struct Connection
+    {
+        std::unique_ptr<TRpcServerConnection> Handler;
+        std::unique_ptr<QThread> Thread;
+    };
+
+    void loadCertificate();
+    void accept(qintptr descriptor);
+
+    const TRpcSessionFactory m_factory;
+    const TRpcServerOptions m_options;
+    TRpcServerSettings m_settings;
+    std::atomic<bool> m_stop = false;
+    std::unique_ptr<QThread> m_listener;
+    quint16 m_port = 0;
+    std::list<Connection> m_connections; // touched only by the listener thread and by Close after it
+};
