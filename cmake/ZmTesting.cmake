@@ -1,9 +1,13 @@
-# zm_add_gtest(NAME name LABELS l1 [l2...] SOURCES s1... LIBS lib...)
-# A GoogleTest executable registered as one CTest test, so labels stay simple.
+# zm_add_gtest(NAME name LABELS l1 [l2...] SOURCES s1... LIBS lib... [NO_MAIN])
+# A GoogleTest executable registered as one CTest test, so labels stay simple. NO_MAIN: the test
+# file defines main itself (e.g. to create a QApplication first).
 function(zm_add_gtest)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
+    if(NOT T_NO_MAIN)
+        target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+    endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
@@ -24,16 +28,20 @@ function(zm_add_bench)
     set_tests_properties(${B_NAME} PROPERTIES LABELS bench TIMEOUT 900)
 endfunction()
 
-# zm_add_gtest_dir(DIR LABELS l... LIBS lib...): every tests/test_<name>.cpp becomes its own test
+# zm_add_gtest_dir(DIR LABELS l... LIBS lib... [NO_MAIN]): every tests/test_<name>.cpp becomes its own test
 # executable <folder>_<name>, so a folder's suites build and fail independently.
 function(zm_add_gtest_dir dir)
-    cmake_parse_arguments(D "" "" "LABELS;LIBS" ${ARGN})
+    cmake_parse_arguments(D "NO_MAIN" "" "LABELS;LIBS" ${ARGN})
+    set(no_main)
+    if(D_NO_MAIN)
+        set(no_main NO_MAIN)
+    endif()
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
     file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" prefix "${prefix}")
     foreach(src ${tests})
         get_filename_component(stem ${src} NAME_WE)
         string(REGEX REPLACE "^test_" "" stem ${stem})
-        zm_add_gtest(NAME ${prefix}_${stem} LABELS ${D_LABELS} SOURCES ${src} LIBS ${D_LIBS})
+        zm_add_gtest(NAME ${prefix}_${stem} LABELS ${D_LABELS} SOURCES ${src} LIBS ${D_LIBS} ${no_main})
     endforeach()
 endfunction()

@@ -1,0 +1,270 @@
+#include "platform/data/clientdataset.h"
+#include "platform/report/report.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/reportpreview.h"
+#include "platform/report/tests/guitestmain.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QColor shade(233, 233, 233);
+
+QByteArray pngBytes(const QColor &color)
+{
+    QImage image(40, 25, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A company header, a log band with odd-line shading and a footer, as the error reports are laid out.
+class ReportTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        log.FieldDefs().Add("TXT_ERRO", ftMemo);
+        log.CreateDataSet();
+        company.FieldDefs().Add("NOM_EMPR", ftString, 60);
+        company.FieldDefs().Add("NIT_EMPR", ftString, 20);
+        company.FieldDefs().Add("BMP_REPO", ftBlob);
+        company.CreateDataSet();
+        company.AppendRecord(
+            {"Industrias Ejemplo S.A.", "900123456-7", Variant(QString::fromLatin1(pngBytes(Qt::red)))});
+
+        report.SetDataSet("QryGnDloge", &log);
+        report.SetDataSet("QryGnEmpre", &company);
+        report.Variables = {{" Globales", Variant()},
+                            {"gStCodUsua", ""},
+                            {"gStTituloReporte", ""},
+                            {"gStRptDefinicion", "Reporte Errores"},
+                            {"gStNomProg", ""}};
+
+        TReportBand &header = report.AddBand(TBandKind::PageHeader, 25);
+        TReportPicture &logo = header.pictures.emplace_back();
+        logo.rect = QRectF(0, 0, 40, 25);
+        logo.dataSetName = "QryGnEmpre";
+        logo.fieldName = "BMP_REPO";
+        bold(header.AddMemo(QRectF(40, 3, 120, 5), "[QryGnEmpre.\"NOM_EMPR\"]"), 10).stretch = TStretch::Grow;
+        bold(header.AddMemo(QRectF(110, 8, 50, 4), "NIT: [QryGnEmpre.\"NIT_EMPR\"]"), 8);
+        bold(header.AddMemo(QRectF(40, 12, 120, 4), "[gStTituloReporte]"), 8);
+        bold(header.AddMemo(QRectF(40, 16, 120, 4), "[gStRptDefinicion]"), 8);
+        bold(header.AddMemo(QRectF(170, 8, 26, 4), "Página [PAGE#] de [TOTALPAGES#]"), 6).alignment =
+            Qt::AlignLeft | Qt::AlignVCenter;
+
+        TReportBand &data = report.AddBand(TBandKind::Data, 5, "QryGnDloge");
+        data.allowSplit = true;
+        TReportMemo &text = data.AddMemo(QRectF(0, 0, 195.9, 5), "[QryGnDloge.\"TXT_ERRO\"]");
+        text.font.pointSize = 8;
+        text.htmlTags = true;
+        text.stretch = TStretch::Grow;
+        text.highlight = THighlight{TLineCondition::Parse("(<LINE> MOD 2)<>0"), shade};
+
+        TReportBand &footer = report.AddBand(TBandKind::PageFooter, 4);
+        footer.AddMemo(QRectF(0, 0, 40, 4), "VeltrA: [gStNomProg]").alignment = Qt::AlignRight;
+        footer.AddMemo(QRectF(60, 0, 50, 4), "Usuario: [gStCodUsua]");
+        for (TReportMemo &memo : footer.memos)
+            memo.font.pointSize = 8;
+    }
+
+    static TReportMemo &bold(TReportMemo &memo, double pointSize)
+    {
+        memo.font.bold = true;
+        memo.font.pointSize = pointSize;
+        return memo;
+    }
+
+    void addLines(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            log.AppendRecord({QString("Registro %1 revisado").arg(i, 3, 10, QChar('0'))});
+    }
+
+    // The PDF's text, one entry per page.
+    QStringList pdfPages()
+    {
+        report.ExportToPdf(pdf());
+        QStringList pages = run("pdftotext", {"-layout", pdf(), "-"}).split('\f');
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    }
+
+    QImage firstPageImage()
+    {
+        report.ExportToPdf(pdf());
+        run("pdftoppm",
+            {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf(), dir.filePath("page")});
+        return QImage(dir.filePath("page.png"));
+    }
+
+    static QPoint at50Dpi(double xMm, double yMm)
+    {
+        return {qRound(xMm * 50 / 25.4), qRound(yMm * 50 / 25.4)};
+    }
+
+    QString pdf() const { return dir.filePath("report.pdf"); }
+
+    QTemporaryDir dir;
+    TClientDataSet log;
+    TClientDataSet company;
+    TReport report;
+};
+
+TEST_F(ReportTest, EveryPageHasTheHeaderItsNumberAndTheFooter)
+{
+    addLines(120);
+    report.Variables["gStCodUsua"] = "ana";
+    const QStringList pages = pdfPages();
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains("Industrias Ejemplo S.A.")) << i;
+        EXPECT_TRUE(pages[i].contains("NIT: 900123456-7")) << i;
+        EXPECT_TRUE(pages[i].contains("Reporte Errores")) << i;
+        EXPECT_TRUE(pages[i].contains(QString("Página %1 de 3").arg(i + 1))) << i;
+        EXPECT_TRUE(pages[i].contains("Usuario: ana")) << i;
+    }
+    const QString all = pages.join('\n');
+    for (int i = 1; i <= 120; ++i)
+        EXPECT_EQ(all.count(QString("Registro %1 revisado").arg(i, 3, 10, QChar('0'))), 1) << i;
+}
+
+TEST_F(ReportTest, AnEmptyDatasetPrintsOneHeaderAndFooterPage)
+{
+    const QStringList pages = pdfPages();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Página 1 de 1"));
+    EXPECT_TRUE(pages[0].contains("VeltrA:"));
+}
+
+TEST_F(ReportTest, HtmlTagsFormatTheTextInsteadOfShowingUp)
+{
+    log.AppendRecord({"<b>7:</b>  Falta la cantidad"});
+    log.AppendRecord({"a < b y <i>cursiva</i>"});
+    const QString text = pdfPages().join('\n');
+    EXPECT_TRUE(text.contains("7:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Falta la cantidad"));
+    EXPECT_TRUE(text.contains("a < b y cursiva"));
+    EXPECT_FALSE(text.contains("<b>"));
+    EXPECT_FALSE(text.contains("<i>"));
+    const QString fonts = run("pdffonts", {pdf()});
+    EXPECT_TRUE(fonts.contains("Bold")) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains("Italic")) << fonts.toStdString();
+}
+
+TEST_F(ReportTest, TheCallbackAnswersFirstAndTheReportVariablesAfter)
+{
+    QStringList asked;
+    report.OnGetValue = [&asked](const QString &name, Variant &value) {
+        asked << name;
+        if (name != "gStTituloReporte")
+            return false;
+        value = "Proceso Carga Horas Trabajadas";
+        return true;
+    };
+    const QString text = pdfPages().join('\n');
+    EXPECT_TRUE(text.contains("Proceso Carga Horas Trabajadas"));
+    EXPECT_TRUE(text.contains("Reporte Errores")); // left to the report's own value
+    EXPECT_TRUE(asked.contains("gStRptDefinicion"));
+}
+
+TEST_F(ReportTest, AnUnknownVariableOrFieldStopsThePreparation)
+{
+    const char *texts[] = {"[gStNoExiste]", "[QryGnEmpre.\"NO_EXISTE\"]", "[QryOtra.\"NOM_EMPR\"]"};
+    for (const char *memoText : texts) {
+        TReport broken;
+        broken.SetDataSet("QryGnEmpre", &company);
+        broken.AddBand(TBandKind::PageHeader, 10).AddMemo(QRectF(0, 0, 50, 5), memoText);
+        EXPECT_THROW(broken.Prepare(), EReportError) << memoText;
+    }
+}
+
+TEST_F(ReportTest, OddLinesAreShadedAndEvenLinesAreNot)
+{
+    addLines(4);
+    const QImage page = firstPageImage();
+    ASSERT_FALSE(page.isNull());
+    // Rows start below the 25 mm header at the 10 mm margin; sample each row's middle at the right.
+    for (int line = 1; line <= 4; ++line) {
+        const QColor expected = line % 2 ? shade : QColor(Qt::white);
+        const QColor got = page.pixelColor(at50Dpi(190, 10 + 25 + (line - 0.5) * 5));
+        EXPECT_LE(std::abs(got.red() - expected.red()) + std::abs(got.green() - expected.green()), 6)
+            << "line " << line << " " << got.name().toStdString();
+    }
+}
+
+TEST_F(ReportTest, TheLogoComesFromTheBlobField)
+{
+    const QColor got = firstPageImage().pixelColor(at50Dpi(10 + 20, 10 + 12.5));
+    EXPECT_GT(got.red(), 200);
+    EXPECT_LT(got.green(), 60);
+}
+
+TEST_F(ReportTest, ABandTallerThanAPageSplitsWithoutLosingText)
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QString("Línea %1 del mensaje").arg(i, 3, 10, QChar('0'));
+    log.AppendRecord({"corto"});
+    log.AppendRecord({lines.join("<br>")});
+    log.AppendRecord({"final"});
+    const QStringList pages = pdfPages();
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join('\n');
+    int previous = -1;
+    for (const QString &line : lines) {
+        EXPECT_EQ(all.count(line), 1) << line.toStdString();
+        EXPECT_GT(all.indexOf(line), previous) << line.toStdString();
+        previous = all.indexOf(line);
+    }
+    EXPECT_TRUE(pages.last().contains("final"));
+}
+
+TEST_F(ReportTest, TheDatasetCursorReturnsWhereItWas)
+{
+    addLines(5);
+    log.SetRecNo(3);
+    report.Prepare();
+    EXPECT_EQ(log.RecNo(), 3);
+    EXPECT_TRUE(log.Active());
+}
+
+TEST_F(ReportTest, CsvHasOneQuotedRowPerRecord)
+{
+    log.AppendRecord({"<b>7:</b> cantidad, \"vacía\""});
+    log.AppendRecord({"dos\nlíneas"});
+    report.ExportToCsv(dir.filePath("rows.csv"));
+    QFile file(dir.filePath("rows.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "\"7: cantidad, \"\"vacía\"\"\"\r\n\"dos\nlíneas\"\r\n");
+}
+
+TEST_F(ReportTest, ThePreviewShowsThePreparedPages)
+{
+    addLines(120);
+    TReportPreview preview(report.Prepare());
+    auto *widget = preview.Dialog().findChild<QPrintPreviewWidget *>();
+    ASSERT_NE(widget, nullptr);
+    widget->updatePreview();
+    EXPECT_EQ(widget->pageCount(), 3);
+}
+
+} // namespace
