@@ -1,0 +1,53 @@
+#include "library/testing/gnlibredb.h"
+
+class CasosGnLibre : public FixtureGnLibre
+{
+protected:
+    ParametrosBD Base() override
+    {
+        return {QStringLiteral("SQLite"), {}, 0, dir.filePath(QStringLiteral("gnlibre.db")), {}, {}};
+    }
+};
+
+TEST(ConexionGnLibre, StatementsAfterConnectFollowTheUpperCasedDriverName)
+{
+    const QStringList mssql = {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    const QStringList oracle = {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    const std::pair<const char *, QStringList> casos[] = {
+        {"MSSQL", mssql}, {"mssql", mssql}, {"ORA", oracle}, {"Ora", oracle},
+        {"SQLite", {}},   {"PG", {}},       {"", {}},
+    };
+    for (const auto &[driver, sentencias] : casos)
+        EXPECT_EQ(TDtmGnLibre::SentenciasAlConectar(QString::fromUtf8(driver)), sentencias) << driver;
+}
+
+TEST_F(CasosGnLibre, ConnectionComesFromTheSettingsAndOpensOnFirstUse)
+{
+    TDtmGnLibre otro;
+    EXPECT_EQ(otro.DBGnLibre->DriverName(), QStringLiteral("SQLite"));
+    EXPECT_EQ(otro.DBGnLibre->Database, parametros.Database);
+    EXPECT_FALSE(otro.DBGnLibre->Connected());
+    EXPECT_EQ(otro.GenerarRMT(rtl::VarArrayOf({Variant(1), Variant("GN_DLOGF"), Variant("RMT_FLAG")})), 1);
+    EXPECT_TRUE(otro.DBGnLibre->Connected());
+
+    EscribirAjustes(QStringLiteral("[Servidor]\nport=1\n"));
+    TDtmGnLibre sinBase;
+    EXPECT_EQ(sinBase.DBGnLibre->DriverName(), QStringLiteral("MSSQL"));
+    EXPECT_TRUE(sinBase.DBGnLibre->Database.isEmpty());
+}
+
+TEST_F(CasosGnLibre, VersionMSSQLReadsTheSettingsWith65ByDefault)
+{
+    const std::pair<const char *, int16_t> casos[] = {
+        {"[VERSION]\nMSSQL=2008\n", 2008},
+        {"[VERSION]\nMSSQL=abc\n", 65},
+        {"[VERSION]\nORA=11\n", 65},
+        {"[OTRA]\nMSSQL=2012\n", 65},
+    };
+    for (const auto &[contenido, version] : casos) {
+        EscribirAjustes(QString::fromUtf8(contenido));
+        EXPECT_EQ(modulo->VersionMSSQL(), version) << contenido;
+    }
+    qputenv("ZM_SETTINGS", dir.filePath(QStringLiteral("no/existe.ini")).toUtf8());
+    EXPECT_EQ(modulo->VersionMSSQL(), 65);
+}
