@@ -94,8 +94,8 @@ public:
             put<uint8_t>(TagArray);
             put<int32_t>(low);
             put<uint32_t>(uint32_t(int64_t(high) - low + 1));
-            for (int i = low; i <= high; ++i)
-                putValue(value[i]);
+            for (int64_t i = low; i <= high; ++i) // int64: a high bound of INT32_MAX must not wrap
+                putValue(value[int(i)]);
             break;
         }
         }
@@ -241,7 +241,8 @@ private:
             malformed(QStringLiteral("arreglos anidados a más de %1 niveles").arg(m_limits.MaxDepth));
         const int32_t low = get<int32_t>();
         const uint32_t count = getItemCount();
-        if (int64_t(low) + count - 1 > INT32_MAX)
+        // low - 1 and low + count must fit an int too: the variant layer computes its high bound so
+        if (low == INT32_MIN || int64_t(low) + count > INT32_MAX)
             malformed(QStringLiteral("límites de arreglo fuera de rango"));
         Variant array = rtl::VarArrayCreate(low, int(int64_t(low) + count - 1));
         for (uint32_t i = 0; i < count; ++i)

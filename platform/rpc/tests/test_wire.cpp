@@ -152,6 +152,8 @@ TEST(Wire, MalformedPayloadsRaiseERpcError)
         {"argument count beyond the bytes", Payload(CallBody(QByteArray::fromHex("00"), 0x7fffffff))},
         {"array count beyond the bytes", Payload(CallBody(QByteArray::fromHex("0a00000000ffffffff00")))},
         {"array bounds past INT32_MAX", Payload(CallBody(QByteArray::fromHex("0a7fffffff000000020000")))},
+        {"high bound INT32_MAX", Payload(CallBody(QByteArray::fromHex("0a7ffffffe000000020000")))},
+        {"empty array at INT32_MIN", Payload(CallBody(QByteArray::fromHex("0a8000000000000000")))},
         {"nested 17 deep", Payload(CallBody(NestedArrays(17)))},
         {"bool 2", Payload(CallBody(QByteArray::fromHex("0802")))},
         {"invalid UTF-8", Payload(CallBody(QByteArray::fromHex("0900000002c328")))},
