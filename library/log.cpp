@@ -96,6 +96,16 @@ TDbQuery *TDtmGnLibre::CrearQryCacheLog()
     return query;
 }
 
+// The insert of a cached batch: a plain query, so it follows the cache query's connection and not
+// the SQuery components that InicBanderas moves.
+TDbQuery *TDtmGnLibre::CrearQryAplicarCache()
+{
+    auto *query = new TDbQuery(this);
+    query->setObjectName(QStringLiteral("QryAplicarCache"));
+    query->SetConnection(DBGnLibre);
+    return query;
+}
+
 void TDtmGnLibre::ReiniciarLogCliente()
 {
     if (!CdsRptErrores->Active())
@@ -299,7 +309,7 @@ void TDtmGnLibre::GrabarEntradaCache(const QString &pStEntrada)
 
 // A batch is all or nothing: one that fails is rolled back at once, so no half batch can be committed
 // later by the caller's own work, and its rows stay pending. An open transaction on the connection is
-// the caller's: the rows wait rather than roll it back.
+// the caller's: the rows wait rather than roll it back. The rows go through one prepared insert.
 bool TDtmGnLibre::AplicarLogCache()
 {
     if (QryCacheLog->ChangeCount() == 0)
@@ -312,14 +322,34 @@ bool TDtmGnLibre::AplicarLogCache()
         return false;
     }
     try {
-        db.StartTransaction();
-        if (QryCacheLog->ApplyUpdates(-1) == 0) {
-            db.Commit();
-            QryCacheLog->CommitUpdates();
-            gStErrLogCache.clear();
-            return true;
+        std::vector<const TField *> columnas;
+        QStringList nombres;
+        QStringList marcas;
+        for (const TField *campo : QryCacheLog->Fields()) {
+            if (campo->IsAutoIncrement() || campo->ReadOnly)
+                continue;
+            columnas.push_back(campo);
+            nombres << campo->FieldName();
+            marcas << u':' + campo->FieldName();
         }
-        gStErrLogCache = QryCacheLog->UpdateErrors().front().Message;
+        QryAplicarCache->SetConnection(&db);
+        QryAplicarCache->SetSQL(
+            {QStringLiteral("INSERT INTO GN_DLOGE (%1) VALUES (%2)")
+                 .arg(nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))});
+        db.StartTransaction();
+        QryCacheLog->WalkDelta([&](const TDeltaRecord &fila) {
+            for (const TField *campo : columnas) {
+                TParam &param = QryAplicarCache->ParamByName(campo->FieldName());
+                param.SetDataType(campo->DataType());
+                param.SetValue(fila.NewValue(campo->Index()));
+            }
+            QryAplicarCache->ExecSQL();
+            return false; // marked only once the transaction holds
+        });
+        db.Commit();
+        QryCacheLog->CommitUpdates();
+        gStErrLogCache.clear();
+        return true;
     } catch (const Exception &e) {
         gStErrLogCache = e.Message;
     }

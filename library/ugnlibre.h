@@ -142,6 +142,7 @@ private:
     SQuery *CrearSQuery(const QString &pStNombre, const QStringList &pSlSql);
     TClientDataSet *CrearCdsRptErrores();
     TDbQuery *CrearQryCacheLog();
+    TDbQuery *CrearQryAplicarCache();
     static QStringList SqlVerificarPrograma();
     static QStringList SqlContarLog();
     static QStringList SqlActualizarLogInicial();
@@ -163,4 +164,5 @@ private:
     SQuery *QryUpdLog = CrearSQuery(QStringLiteral("QryUpdLog"), SqlActualizarLogInicial());
     SQuery *QryInsLog = CrearSQuery(QStringLiteral("QryInsLog"), {});
     TDbQuery *QryCacheLog = CrearQryCacheLog();
+    TDbQuery *QryAplicarCache = CrearQryAplicarCache();
 };
