@@ -353,7 +353,8 @@ int VarArrayLowBound(const Variant &value)
 
 int VarArrayHighBound(const Variant &value)
 {
-    return VarArrayLowBound(value) + int(value.m_items.size()) - 1;
+    // 64-bit sum: an array ending at INT_MAX must not overflow on the way
+    return int(int64_t(VarArrayLowBound(value)) + int64_t(value.m_items.size()) - 1);
 }
 
 bool VarIsArray(const Variant &value)

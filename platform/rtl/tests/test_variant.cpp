@@ -401,6 +401,10 @@ TEST_F(VariantTest, ArrayBounds)
     EXPECT_THROW(none[5], EVariantBadIndexError);
     EXPECT_THROW(rtl::VarArrayCreate(5, 3), EVariantError);
 
+    constexpr int maxInt = std::numeric_limits<int>::max();
+    const Variant atTheTop = rtl::VarArrayCreate(maxInt, maxInt);
+    EXPECT_EQ(rtl::VarArrayHighBound(atTheTop), maxInt);
+
     EXPECT_THROW(Variant(int32_t(1))[0], EVariantTypeCastError);
     EXPECT_THROW(rtl::VarArrayLowBound(Variant("x")), EVariantTypeCastError);
     EXPECT_FALSE(rtl::VarIsArray(Variant()));
