@@ -1,0 +1,114 @@
+-- Tables of the application server: companies, users and their sessions, the payroll data the
+-- hours process reads (accumulated hours, employees, pay prototypes) and the payroll table that
+-- receives the loaded hours.
+
+CREATE TABLE GN_EMPRE (
+    COD_EMPR SMALLINT    NOT NULL PRIMARY KEY,
+    NOM_EMPR VARCHAR(60) NOT NULL,
+    NIT_EMPR VARCHAR(20),
+    PAI_EMPR VARCHAR(40),
+    BMP_REPO BLOB,
+    ACT_USUA VARCHAR(8)  NOT NULL,
+    ACT_HORA TIMESTAMP   NOT NULL,
+    ACT_ESTA CHAR(1)     NOT NULL
+);
+
+-- HAS_PASS holds "pbkdf2-sha256$iterations$salt$hash" (salt and hash in base64), never a password.
+CREATE TABLE GN_USUAR (
+    COD_USUA VARCHAR(8)   NOT NULL PRIMARY KEY,
+    NOM_USUA VARCHAR(60),
+    TIP_USUA VARCHAR(4)   NOT NULL,
+    HAS_PASS VARCHAR(200) NOT NULL,
+    EST_USUA CHAR(1)      NOT NULL,
+    ACT_USUA VARCHAR(8)   NOT NULL,
+    ACT_HORA TIMESTAMP    NOT NULL,
+    ACT_ESTA CHAR(1)      NOT NULL
+);
+
+-- The companies a user may work in.
+CREATE TABLE GN_USEMP (
+    COD_USUA VARCHAR(8) NOT NULL REFERENCES GN_USUAR (COD_USUA),
+    COD_EMPR SMALLINT   NOT NULL REFERENCES GN_EMPRE (COD_EMPR),
+    PRIMARY KEY (COD_USUA, COD_EMPR)
+);
+
+-- One row per authenticated connection; RMT_SESI is the session number the client works under.
+CREATE TABLE GN_SESIO (
+    RMT_SESI INTEGER     NOT NULL PRIMARY KEY,
+    COD_USUA VARCHAR(8)  NOT NULL,
+    COD_EMPR SMALLINT    NOT NULL,
+    DIR_CLIE VARCHAR(64) NOT NULL,
+    FEC_INIC TIMESTAMP   NOT NULL,
+    FEC_FINA TIMESTAMP
+);
+
+-- Employee master; EST_EMPL 'A' = active, 'I' = inactive.
+CREATE TABLE BI_EMPLE (
+    COD_EMPR SMALLINT         NOT NULL,
+    COD_EMPL DOUBLE PRECISION NOT NULL,
+    APE_EMPL VARCHAR(40),
+    NOM_EMPL VARCHAR(40),
+    REL_EMPL VARCHAR(20),
+    EST_EMPL CHAR(1)          NOT NULL,
+    ACT_USUA VARCHAR(8)       NOT NULL,
+    ACT_HORA TIMESTAMP        NOT NULL,
+    ACT_ESTA CHAR(1)          NOT NULL,
+    PRIMARY KEY (COD_EMPR, COD_EMPL)
+);
+
+-- Hours accumulated per employee, contract, concept and accrual date, with the accrual period.
+CREATE TABLE NM_ACUMU (
+    COD_EMPR SMALLINT         NOT NULL,
+    COD_EMPL DOUBLE PRECISION NOT NULL,
+    NRO_CONT CHAR(12)         NOT NULL,
+    COD_CONC SMALLINT         NOT NULL,
+    FEC_ACUM TIMESTAMP        NOT NULL,
+    CAN_ACUM DOUBLE PRECISION,
+    FEC_INIC TIMESTAMP        NOT NULL,
+    FEC_FINA TIMESTAMP        NOT NULL,
+    ACT_USUA VARCHAR(8)       NOT NULL,
+    ACT_HORA TIMESTAMP        NOT NULL,
+    ACT_ESTA CHAR(1)          NOT NULL,
+    PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM)
+);
+
+CREATE INDEX NM_ACUMU_FECHA ON NM_ACUMU (COD_EMPR, FEC_ACUM);
+
+-- Pay prototypes of a company; TIP_PROT 'P' marks the ones the hours process offers.
+CREATE TABLE NM_TPROT (
+    COD_EMPR SMALLINT NOT NULL,
+    COD_PROT SMALLINT NOT NULL,
+    NOM_PROT CHAR(40) NOT NULL,
+    TIP_PROT CHAR(1)  NOT NULL,
+    PRIMARY KEY (COD_EMPR, COD_PROT)
+);
+
+-- The pay concepts each prototype takes.
+CREATE TABLE NM_PROTO (
+    COD_EMPR SMALLINT NOT NULL,
+    COD_PROT SMALLINT NOT NULL,
+    COD_CONC SMALLINT NOT NULL,
+    PRIMARY KEY (COD_EMPR, COD_PROT, COD_CONC)
+);
+
+-- Hours loaded into payroll by a run of the hours process over the period FEC_DESD..FEC_HAST.
+CREATE TABLE NM_NOVHO (
+    COD_EMPR SMALLINT         NOT NULL,
+    COD_EMPL DOUBLE PRECISION NOT NULL,
+    NRO_CONT CHAR(12)         NOT NULL,
+    COD_CONC SMALLINT         NOT NULL,
+    FEC_INIC TIMESTAMP        NOT NULL,
+    FEC_FINA TIMESTAMP        NOT NULL,
+    CAN_ACUM DOUBLE PRECISION NOT NULL,
+    COD_PROT SMALLINT         NOT NULL,
+    FEC_DESD TIMESTAMP        NOT NULL,
+    FEC_HAST TIMESTAMP        NOT NULL,
+    GUI_PROC VARCHAR(38)      NOT NULL,
+    RMT_IPRO INTEGER          NOT NULL,
+    ACT_USUA VARCHAR(8)       NOT NULL,
+    ACT_HORA TIMESTAMP        NOT NULL,
+    ACT_ESTA CHAR(1)          NOT NULL,
+    PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA)
+);
+
+CREATE INDEX NM_NOVHO_PERIODO ON NM_NOVHO (COD_EMPR, FEC_DESD, FEC_HAST);
