@@ -3,6 +3,7 @@
 #include "framework/sdatabase.h"
 #include "framework/squery.h"
 #include "platform/data/clientdataset.h"
+#include "platform/report/preparedreport.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/textfile.h"
@@ -131,6 +132,23 @@ public:
     std::unique_ptr<SQuery> gQrTemporalB;
     Variant gDataIB;
 
+    // Error report of the client log and then the run's database log (reporte.cpp). GenerarRptError
+    // shows the preview and returns when it closes; PrepararRptError lays the same report out without
+    // a window, for MostrarRptError, GuardarRptErrorPdf or a test. pBoCliente is accepted and not used.
+    void GenerarRptError(int32_t pInSessionID, TClientDataSet &pQryGnEmpre, bool pBoCliente);
+    TPreparedReport PrepararRptError(int32_t pInSessionID, TClientDataSet &pQryGnEmpre);
+    void MostrarRptError(TPreparedReport pPreparado);
+    void GuardarRptErrorPdf(int32_t pInSessionID, TClientDataSet &pQryGnEmpre, const QString &pStArchivo);
+    // The report's variables; false (Value untouched) for any other name.
+    bool RptErroresGetValue(const QString &VarName, Variant &Value) const;
+    // Appends the TEX_EROR texts of an encoded data packet to the client log.
+    void CopiarErrores(const QByteArray &pStErrores);
+
+    QString gStTituloRpt;
+    QString gStRptDefinicion;
+    TClientDataSet *QryGnDloge = CrearQryGnDloge();
+    TClientDataSet *CdsRptErrorAux = CrearCdsRptErrorAux();
+
     // Query re-execution with new parameter values by position (reconsultar.cpp).
     void ReConsultar(TClientDataSet &pDataSet, std::vector<Variant> pValores);
     void ReConsultar(TDbQuery &pDataSet, std::vector<Variant> pValores);
@@ -141,6 +159,9 @@ private:
     SDatabase *CrearDBGnLibre();
     SQuery *CrearSQuery(const QString &pStNombre, const QStringList &pSlSql);
     TClientDataSet *CrearCdsRptErrores();
+    TClientDataSet *CrearQryGnDloge();
+    TClientDataSet *CrearCdsRptErrorAux();
+    void AbrirLogCliente();
     TDbQuery *CrearQryCacheLog();
     TDbQuery *CrearQryAplicarCache();
     static QStringList SqlVerificarPrograma();

@@ -1,0 +1,117 @@
+#include "library/testing/reportepdf.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/tests/guitestmain.h"
+#include "process/rpterrores.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// The hours data module's run log, opened as the process form opens it, and a report over it whose
+// variables are answered as the data module answers them.
+class RptErroresNmPcaht : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        LlenarEmpresa(empresa, servidor);
+        gnDloge.setObjectName(QStringLiteral("SClntGnDloge"));
+        gnDloge.RemoteServer = &servidor;
+        gnDloge.ProviderName = QStringLiteral("SPrvdrGnDloge");
+        gnDloge.Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(3);
+        gnDloge.Params().CreateParam(ftInteger, QStringLiteral("P_RMT_LOGP"), ptInput).SetAsInteger(77);
+    }
+
+    static bool ValoresDelModulo(const QString &pStNombre, Variant &pVaValor)
+    {
+        static const std::map<QString, QString> valores = {
+            {QStringLiteral("gStCodUsua"), QStringLiteral("ana")},
+            {QStringLiteral("gStNomProg"), QStringLiteral("ZNmPcaht")},
+            {QStringLiteral("gStTituloReporte"), QStringLiteral("Proceso Carga Horas Trabajadas")},
+            {QStringLiteral("gStRptDefinicion"), QStringLiteral("Reporte Errores")}};
+        const auto valor = valores.find(pStNombre);
+        if (valor == valores.end())
+            return false;
+        pVaValor = valor->second;
+        return true;
+    }
+
+    QStringList Paginas(const QStringList &pSlTextos, TReportGetValue pGetValue = ValoresDelModulo)
+    {
+        servidor.paquetes[QStringLiteral("SPrvdrGnDloge")] = PaqueteGnDloge(pSlTextos);
+        gnDloge.Close();
+        gnDloge.Open();
+        CrearRptErroresNmPcaht(gnDloge, empresa, std::move(pGetValue)).ExportToPdf(Pdf());
+        return PaginasPdf(Pdf());
+    }
+
+    QString Pdf() const { return dir.filePath(QStringLiteral("rpterrores.pdf")); }
+
+    QTemporaryDir dir;
+    ProveedorEnProceso servidor;
+    TClientDataSet empresa;
+    TClientDataSet gnDloge;
+};
+
+TEST_F(RptErroresNmPcaht, EveryPageOfAThreePageLogCarriesTheHeaderItsNumberAndTheFooter)
+{
+    QStringList registros;
+    for (int i = 1; i <= 120; ++i)
+        registros
+            << QStringLiteral("<b>%1:</b>  Cantidad mayor a 24 horas por día en la fila %1").arg(1000 + i);
+    const QStringList paginas = Paginas(registros);
+    ASSERT_EQ(paginas.size(), 3);
+    EsperarEncabezadoEnCadaPagina(
+        paginas, {QStringLiteral("Proceso Carga Horas Trabajadas"), QStringLiteral("Reporte Errores"),
+                  QStringLiteral("VeltrA: ZNmPcaht"), QStringLiteral("Usuario: ana")});
+    const QString todo = paginas.join(QLatin1Char('\n'));
+    for (int i = 1; i <= 120; ++i)
+        EXPECT_EQ(todo.count(QStringLiteral("en la fila %1").arg(1000 + i)), 1) << i;
+}
+
+TEST_F(RptErroresNmPcaht, TagsPrintAsFormattingAndSeveralMessagesShareOneBox)
+{
+    Paginas(
+        {QStringLiteral("<b>13:</b>  mensaje\n<b>14:</b>  <i>otro</i> mensaje"), QStringLiteral("x <= y")});
+    const QString formato = TextoConFormatoPdf(Pdf());
+    EXPECT_TRUE(formato.contains(QStringLiteral("<b>13:</b>"))) << formato.toStdString();
+    EXPECT_TRUE(formato.contains(QStringLiteral("<b>14:</b>"))) << formato.toStdString();
+    EXPECT_TRUE(formato.contains(QStringLiteral("<i>otro</i>"))) << formato.toStdString();
+    EXPECT_TRUE(formato.contains(QStringLiteral("x &lt;= y"))) << formato.toStdString();
+    EXPECT_FALSE(formato.contains(QStringLiteral("&lt;b&gt;"))) << formato.toStdString();
+
+    // The two messages of the first row share its shaded box; the second row is not shaded.
+    const QImage pagina = PrimeraPaginaPdf(Pdf(), dir.filePath(QStringLiteral("pagina")));
+    EXPECT_TRUE(EsGrisLineaImpar(pagina.pixelColor(PuntoEnMm(200, 10 + 25 + 2.5))));
+    EXPECT_TRUE(EsGrisLineaImpar(pagina.pixelColor(PuntoEnMm(200, 10 + 25 + 6))));
+    EXPECT_FALSE(EsGrisLineaImpar(pagina.pixelColor(PuntoEnMm(200, 10 + 25 + 8.5 + 2.5))));
+}
+
+TEST_F(RptErroresNmPcaht, OddLinesAreShadedAndEvenLinesAreNot)
+{
+    Paginas({QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("cuatro")});
+    const QImage pagina = PrimeraPaginaPdf(Pdf(), dir.filePath(QStringLiteral("pagina")));
+    ASSERT_FALSE(pagina.isNull());
+    for (int linea = 1; linea <= 4; ++linea) {
+        const QColor color = pagina.pixelColor(PuntoEnMm(200, 10 + 25 + (linea - 0.5) * 5));
+        EXPECT_EQ(EsGrisLineaImpar(color), linea % 2 == 1)
+            << "line " << linea << " " << color.name().toStdString();
+    }
+}
+
+TEST_F(RptErroresNmPcaht, VariablesTheCallbackLeavesKeepTheReportsOwnValues)
+{
+    const QStringList paginas =
+        Paginas({QStringLiteral("uno")}, [](const QString &, Variant &) { return false; });
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_TRUE(paginas[0].contains(QStringLiteral("VeltrA:")));
+    EXPECT_FALSE(paginas[0].contains(QStringLiteral("Reporte Errores")));
+
+    TReport reporte = CrearRptErroresNmPcaht(gnDloge, empresa, ValoresDelModulo);
+    for (const char *nombre : {"gStDateFormat", "gSmCodEmpr", "gStCodUsua", "gStNomProg"})
+        EXPECT_NO_THROW(reporte.VariableValue(QString::fromUtf8(nombre))) << nombre;
+    EXPECT_THROW(reporte.VariableValue(QStringLiteral("gstcodusua")), EReportError);
+}
+
+} // namespace
