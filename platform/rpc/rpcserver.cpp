@@ -66,7 +66,7 @@ void TRpcServer::Listen()
     m_listener.reset(QThread::create([this, &started] {
         DescriptorServer server;
         server.setMaxPendingConnections(m_options.MaxConnections);
-        if (!server.listen(QHostAddress::LocalHost, m_options.Port)) {
+        if (!server.listen(m_options.Address, m_options.Port)) {
             started.set_value(server.errorString());
             return;
         }

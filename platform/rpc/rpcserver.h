@@ -3,6 +3,7 @@
 #include "platform/rpc/rpcserverconnection.h"
 #include "platform/rpc/rpcsession.h"
 
+#include <QHostAddress>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -10,6 +11,7 @@
 
 struct TRpcServerOptions
 {
+    QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
     quint16 Port = 0;        // 0: any free port, see Port()
     QString CertificateFile; // PEM; TLS when both files are given
     QString KeyFile;
@@ -18,9 +20,9 @@ struct TRpcServerOptions
     int MaxFailedLogins = 5; // per connection, then it is closed
 };
 
-// Listens on 127.0.0.1 and serves every connection on a thread of its own, so a call that runs for
-// minutes holds up only its own client. The listener has its own thread too: the owner needs no
-// event loop.
+// Listens on Options.Address (127.0.0.1 unless set) and serves every connection on a thread of its own, so a
+// call that runs for minutes holds up only its own client. The listener has its own thread too: the owner
+// needs no event loop.
 class TRpcServer
 {
 public:

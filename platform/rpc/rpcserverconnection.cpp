@@ -68,6 +68,7 @@ void TRpcServerConnection::Run()
     TRpcChannel channel(*socket, m_settings.Limits);
     try {
         m_session = m_factory();
+        m_session->connected(socket->peerAddress().toString());
         bool close = false;
         while (!close && !m_stop) {
             const std::optional<TRpcMessage> request = channel.Receive(QDeadlineTimer(StopPollMs));

@@ -18,6 +18,8 @@ class IRpcSession
 public:
     virtual ~IRpcSession() = default;
 
+    // The client's address, told once before anything else.
+    virtual void connected(const QString &peerAddress) { Q_UNUSED(peerAddress); }
     virtual bool acceptsClass(const QString &classId) = 0;
     // The answer handed to the client; raising refuses the login.
     virtual Variant authenticate(const QString &user, const QString &password) = 0;

@@ -1,0 +1,82 @@
+#include "server/appsession.h"
+
+#include "server/servermethods.h"
+#include "server/serverproviders.h"
+#include "server/sessionregistry.h"
+#include "server/useraccounts.h"
+
+#include <cstdio>
+
+using rtl::VarArrayCreate;
+
+namespace {
+
+const QString LoginRefused = QStringLiteral("Usuario o contraseña inválidos");
+
+} // namespace
+
+TAppServerSession::TAppServerSession(TServerDatabase &database, int maxRows) : m_maxRows(maxRows)
+{
+    m_context.Database = &database;
+}
+
+TAppServerSession::~TAppServerSession()
+{
+    if (m_context.SessionNumber == 0)
+        return;
+    try {
+        TSessionRegistry(m_context.Database->ThreadConnection()).Close(m_context.SessionNumber);
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "zappserver: session %d not closed: %s\n", m_context.SessionNumber, e.what());
+    }
+}
+
+void TAppServerSession::connected(const QString &peerAddress)
+{
+    m_context.ClientAddress = peerAddress;
+}
+
+bool TAppServerSession::acceptsClass(const QString &classId)
+{
+    return classId.compare(DcomClassId, Qt::CaseInsensitive) == 0 ||
+           classId.compare(NetClassId, Qt::CaseInsensitive) == 0;
+}
+
+Variant TAppServerSession::authenticate(const QString &user, const QString &password)
+{
+    TDbConnection &connection = m_context.Database->ThreadConnection();
+    const std::optional<TUserAccount> account = TUserAccounts(connection).Verify(user.trimmed(), password);
+    if (!account || account->Companies.isEmpty()) {
+        // the password never reaches the log
+        std::fprintf(stderr, "zappserver: login refused for user \"%s\" from %s\n", qPrintable(user.left(32)),
+                     qPrintable(m_context.ClientAddress));
+        throw Exception(LoginRefused);
+    }
+    if (m_context.SessionNumber != 0)
+        TSessionRegistry(connection).Close(m_context.SessionNumber);
+    m_context.UserCode = account->Code;
+    m_context.UserType = account->Type;
+    m_context.CompanyCode = account->Companies.front().Code;
+    m_context.ProgramName.clear();
+    m_context.SessionNumber =
+        TSessionRegistry(connection).Open(account->Code, m_context.CompanyCode, m_context.ClientAddress);
+
+    Variant companies = VarArrayCreate(0, int(account->Companies.size()) - 1);
+    for (int i = 0; i < account->Companies.size(); ++i)
+        companies[i] =
+            rtl::VarArrayOf({Variant(account->Companies[i].Code), Variant(account->Companies[i].Name)});
+    return rtl::VarArrayOf({Variant(m_context.UserCode), Variant(m_context.UserType), companies,
+                            Variant(m_context.CompanyCode), Variant(m_context.ClientAddress),
+                            Variant(m_context.SessionNumber)});
+}
+
+Variant TAppServerSession::call(const QString &name, QList<Variant> &args)
+{
+    return TServerMethods(m_context).Call(name, args);
+}
+
+QByteArray TAppServerSession::openProvider(const QString &name, const TParams &params,
+                                           const QString &commandText)
+{
+    return TServerProviders(m_context, m_maxRows).Open(name, params, commandText).Encode();
+}

@@ -1,0 +1,194 @@
+#include "server/readonlyquery.h"
+
+#include "platform/db/dbquery.h"
+#include "platform/db/dialect.h"
+#include "server/querypacket.h"
+
+#include <QDeadlineTimer>
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace {
+
+struct TAllowedTable
+{
+    const char *Name;
+    bool PerCompany; // has COD_EMPR: only the caller's company's rows are visible
+};
+
+constexpr TAllowedTable AllowedTables[] = {
+    {"NM_ACUMU", true}, {"BI_EMPLE", true}, {"NM_PROTO", true},  {"NM_TPROT", true},  {"GN_DLOGE", true},
+    {"GN_RGPRO", true}, {"GN_EMPRE", true}, {"gn_paise", false}, {"gn_divip", false},
+};
+
+const TAllowedTable *FindAllowed(const char *name)
+{
+    if (!name)
+        return nullptr;
+    for (const TAllowedTable &table : AllowedTables)
+        if (sqlite3_stricmp(table.Name, name) == 0)
+            return &table;
+    return nullptr;
+}
+
+const QString Refused = QStringLiteral("Sentencia no permitida: ");
+
+// Blanks and comments at `i`, skipped.
+qsizetype SkipBlanks(const QString &text, qsizetype i)
+{
+    while (i < text.size()) {
+        if (text[i].isSpace())
+            ++i;
+        else if (text.mid(i, 2) == u"--")
+            i = text.indexOf(u'\n', i) < 0 ? text.size() : text.indexOf(u'\n', i);
+        else if (text.mid(i, 2) == u"/*")
+            i = text.indexOf(u"*/", i + 2) < 0 ? text.size() : text.indexOf(u"*/", i + 2) + 2;
+        else
+            break;
+    }
+    return i;
+}
+
+// One statement that starts with SELECT or WITH: no ';' outside quotes and comments but one at the
+// very end. The database's own checks below do the rest; this one keeps their messages clear.
+void CheckSingleSelect(const QString &text)
+{
+    const qsizetype start = SkipBlanks(text, 0);
+    const QString head = text.mid(start, 6).toUpper();
+    if (!head.startsWith(u"SELECT") && !head.startsWith(u"WITH"))
+        throw EReadOnlyQueryError(Refused + QStringLiteral("solo se admite una consulta SELECT"));
+    for (qsizetype i = start; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype close = text.indexOf(c, i + 1);
+            if (close < 0)
+                throw EReadOnlyQueryError(Refused + QStringLiteral("texto sin cerrar"));
+            i = close;
+        } else if (text.mid(i, 2) == u"--" || text.mid(i, 2) == u"/*") {
+            i = SkipBlanks(text, i) - 1;
+        } else if (c == u';' && SkipBlanks(text, i + 1) < text.size()) {
+            throw EReadOnlyQueryError(Refused + QStringLiteral("una sola sentencia por petición"));
+        }
+    }
+}
+
+// --- SQLite: an authorizer on a query-only connection whose temp views hide other companies.
+
+thread_local qint16 t_company = 0;
+thread_local QDeadlineTimer t_deadline;
+
+void CompanyFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, t_company);
+}
+
+int Authorize(void *, int action, const char *arg1, const char *arg2, const char *database, const char *view)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return sqlite3_stricmp(arg2, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ: {
+        const TAllowedTable *table = FindAllowed(arg1);
+        if (!table)
+            return SQLITE_DENY;
+        // a company's table is read only through its filtering view in the temp schema
+        if (table->PerCompany && sqlite3_stricmp(database, "temp") != 0 && !view)
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    }
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+int Progress(void *)
+{
+    return t_deadline.hasExpired() ? 1 : 0;
+}
+
+sqlite3 *SqliteHandle(TDbConnection &connection)
+{
+    const QVariant handle = connection.SqlDatabase().driver()->handle();
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+void PrepareSqliteGuard(TDbConnection &connection)
+{
+    if (connection.property("zmGuard").toBool())
+        return;
+    sqlite3 *db = SqliteHandle(connection);
+    if (sqlite3_create_function_v2(db, "zm_empresa", 0, SQLITE_UTF8, nullptr, CompanyFunction, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK)
+        throw EReadOnlyQueryError(QStringLiteral("No se pudo preparar la consulta de solo lectura"));
+    for (const TAllowedTable &table : AllowedTables)
+        if (table.PerCompany)
+            connection.ExecSQL(
+                QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE COD_EMPR = zm_empresa()")
+                    .arg(QLatin1String(table.Name)));
+    connection.ExecSQL(QStringLiteral("PRAGMA query_only = 1"));
+    connection.setProperty("zmGuard", true);
+}
+
+class TSqliteGuard
+{
+public:
+    TSqliteGuard(TDbConnection &connection, qint16 company, int timeoutMs) : m_db(SqliteHandle(connection))
+    {
+        t_company = company;
+        t_deadline = QDeadlineTimer(timeoutMs);
+        sqlite3_set_authorizer(m_db, Authorize, nullptr);
+        sqlite3_progress_handler(m_db, 1000, Progress, nullptr);
+    }
+    ~TSqliteGuard()
+    {
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+
+private:
+    sqlite3 *m_db;
+};
+
+TDataPacket RunQuery(TDbConnection &connection, const QString &text, const TParams &params, int maxRows,
+                     const TFieldDefs &declared)
+{
+    TDbQuery query;
+    query.SetConnection(&connection);
+    query.MaxRows = maxRows;
+    query.SetSQL({text});
+    for (int i = 0; i < query.Params().Count(); ++i) {
+        TParam &target = query.Params().Items(i);
+        const TParam *given = params.FindParam(target.Name());
+        if (!given)
+            throw EReadOnlyQueryError(QStringLiteral("Falta el valor del parámetro %1").arg(target.Name()));
+        target.SetDataType(given->DataType());
+        target.SetValue(given->Value());
+    }
+    query.Open();
+    return QueryPacket(query, declared);
+}
+
+} // namespace
+
+TDataPacket RunReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
+                             const TReadOnlyQueryLimits &limits, const TFieldDefs &declared)
+{
+    const QString statement = ResolveDialect(text, QStringLiteral("MSSQL"));
+    CheckSingleSelect(statement);
+    TDbConnection &connection = context.Database->ThreadReadOnlyConnection();
+    try {
+        if (connection.Driver() == TDbDriver::SQLite) {
+            PrepareSqliteGuard(connection);
+            TSqliteGuard guard(connection, context.CompanyCode, limits.TimeoutMs);
+            return RunQuery(connection, statement, params, limits.MaxRows, declared);
+        }
+        throw EReadOnlyQueryError(QStringLiteral("Base de datos sin consultas de solo lectura"));
+    } catch (const EReadOnlyQueryError &) {
+        throw;
+    } catch (const Exception &e) {
+        throw EReadOnlyQueryError(Refused + e.Message);
+    }
+}

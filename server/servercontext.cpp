@@ -1,0 +1,72 @@
+#include "server/servercontext.h"
+
+#include "platform/db/dbquery.h"
+#include "schema/schemascripts.h"
+
+namespace {
+
+// Programs the server knows besides those the library's scripts create.
+struct TKnownProgram
+{
+    const char *Code;
+    const char *Name;
+};
+constexpr TKnownProgram KnownPrograms[] = {
+    {"ZNmPcaht", "Proceso Carga Horas Trabajadas"},
+    {"ZNmTprot", "Prototipos de Pago"},
+};
+
+void SeedPrograms(TDbConnection &connection)
+{
+    for (const TKnownProgram &program : KnownPrograms) {
+        TParams params;
+        params.CreateParam(ftString, QStringLiteral("P_COD_PROG"), ptInput)
+            .SetAsString(QString::fromLatin1(program.Code));
+        params.CreateParam(ftString, QStringLiteral("P_NOM_PROG"), ptInput)
+            .SetAsString(QString::fromUtf8(program.Name));
+        connection.ExecSQL(
+            QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                           "SELECT :P_COD_PROG, :P_NOM_PROG, 'SISTEMA', CURRENT_TIMESTAMP, 'A' "
+                           "WHERE NOT EXISTS (SELECT 1 FROM GN_PROGR WHERE COD_PROG = :P_COD_PROG)"),
+            params);
+    }
+}
+
+} // namespace
+
+TServerDatabase::TServerDatabase(TServerDatabaseSettings settings) : m_settings(std::move(settings)) {}
+
+std::unique_ptr<TDbConnection> TServerDatabase::OpenConnection() const
+{
+    auto connection = std::make_unique<TDbConnection>();
+    connection->SetDriverName(m_settings.Driver);
+    connection->SetDialectName(QStringLiteral("MSSQL"));
+    connection->Server = m_settings.Server;
+    connection->Port = m_settings.Port;
+    connection->Database = m_settings.Database;
+    connection->UserName = m_settings.UserName;
+    connection->Password = m_settings.Password;
+    connection->Open();
+    return connection;
+}
+
+void TServerDatabase::Prepare()
+{
+    const std::unique_ptr<TDbConnection> connection = OpenConnection();
+    ApplySchema(*connection);
+    SeedPrograms(*connection);
+}
+
+TDbConnection &TServerDatabase::ThreadConnection()
+{
+    if (!m_connections.hasLocalData())
+        m_connections.setLocalData(OpenConnection().release());
+    return *m_connections.localData();
+}
+
+TDbConnection &TServerDatabase::ThreadReadOnlyConnection()
+{
+    if (!m_readOnlyConnections.hasLocalData())
+        m_readOnlyConnections.setLocalData(OpenConnection().release());
+    return *m_readOnlyConnections.localData();
+}

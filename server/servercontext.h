@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/db/dbconnection.h"
+
+#include <QString>
+#include <QThreadStorage>
+
+// Where the server keeps its data: an SQLite file or a PostgreSQL database (from settings).
+struct TServerDatabaseSettings
+{
+    QString Driver = QStringLiteral("SQLite"); // "SQLite" or "PG"
+    QString Server;
+    int Port = 0;
+    QString Database; // the file path for SQLite
+    QString UserName;
+    QString Password;
+};
+
+// The server's database. Each worker thread gets a connection of its own on first use, closed
+// when the thread ends. Statements resolve dialect blocks as "MSSQL": the plain ANSI select lists
+// of the module's texts fit SQLite and PostgreSQL.
+class TServerDatabase
+{
+public:
+    explicit TServerDatabase(TServerDatabaseSettings settings);
+
+    // Creates or upgrades the schema and the rows the server needs; call once before serving.
+    void Prepare();
+    // The calling thread's connection.
+    TDbConnection &ThreadConnection();
+    // The calling thread's connection for statements that arrive as text (see RunReadOnlyQuery).
+    TDbConnection &ThreadReadOnlyConnection();
+    // A new connection to the same database, owned by the caller.
+    std::unique_ptr<TDbConnection> OpenConnection() const;
+    const TServerDatabaseSettings &Settings() const { return m_settings; }
+
+private:
+    const TServerDatabaseSettings m_settings;
+    QThreadStorage<TDbConnection *> m_connections;
+    QThreadStorage<TDbConnection *> m_readOnlyConnections;
+};
+
+// Who is calling: the authenticated connection's session. Filled by the server for every call.
+struct TCallContext
+{
+    qint32 SessionNumber = 0;
+    QString UserCode;
+    QString UserType;
+    qint16 CompanyCode = 0; // the company the session works in (set by ProgramLogin)
+    QString ProgramName;    // set by ProgramLogin, e.g. "ZNmPcaht"
+    QString ClientAddress;
+    TServerDatabase *Database = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "server/serversettings.h"
+
+#include "platform/rtl/exception.h"
+#include "platform/rtl/inifile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void ParseListen(const QString &text, TServerSettings &settings)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    bool ok = false;
+    const uint port = colon < 0 ? 0 : text.mid(colon + 1).toUInt(&ok);
+    if (colon < 0 || !ok || port > 65535 || settings.Address.setAddress(text.left(colon)) == false)
+        throw Exception(QStringLiteral("--listen espera HOST:PUERTO, por ejemplo 127.0.0.1:7400: ") + text);
+    settings.Port = quint16(port);
+}
+
+void ReadSettingsFile(const QString &path, TServerSettings &settings)
+{
+    if (!QFileInfo::exists(path))
+        throw Exception(QStringLiteral("No existe el archivo de configuración: ") + path);
+    const TIniFile ini(path);
+    TServerDatabaseSettings &db = settings.Database;
+    db.Driver = ini.ReadString(QStringLiteral("BaseDatos"), QStringLiteral("driver"), db.Driver);
+    db.Server = ini.ReadString(QStringLiteral("BaseDatos"), QStringLiteral("server"), db.Server);
+    db.Port = ini.ReadInteger(QStringLiteral("BaseDatos"), QStringLiteral("port"), db.Port);
+    db.Database = ini.ReadString(QStringLiteral("BaseDatos"), QStringLiteral("database"), db.Database);
+    db.UserName = ini.ReadString(QStringLiteral("BaseDatos"), QStringLiteral("user"), db.UserName);
+    db.Password = ini.ReadString(QStringLiteral("BaseDatos"), QStringLiteral("password"), db.Password);
+    const QString address = ini.ReadString(QStringLiteral("Servidor"), QStringLiteral("address"), {});
+    if (!address.isEmpty() && !settings.Address.setAddress(address))
+        throw Exception(QStringLiteral("Dirección de escucha no válida: ") + address);
+    const int port = ini.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("port"), settings.Port);
+    if (port < 0 || port > 65535)
+        throw Exception(QStringLiteral("Puerto de escucha no válido: %1").arg(port));
+    settings.Port = quint16(port);
+    settings.CertificateFile = ini.ReadString(QStringLiteral("Servidor"), QStringLiteral("certificate"), {});
+    settings.KeyFile = ini.ReadString(QStringLiteral("Servidor"), QStringLiteral("key"), {});
+    settings.MaxRows =
+        ini.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("maxrows"), settings.MaxRows);
+}
+
+} // namespace
+
+QString TServerSettings::Usage()
+{
+    return QStringLiteral(
+        "Usage: zappserver --db FILE.sqlite --listen 127.0.0.1:PORT\n"
+        "       zappserver --settings FILE.ini [--listen HOST:PORT]\n"
+        "\n"
+        "  --db FILE        SQLite database file (created and migrated on first start)\n"
+        "  --settings FILE  INI file: [BaseDatos] driver (SQLite|PG), server, port, database, user,\n"
+        "                   password; [Servidor] address, port, certificate, key, maxrows\n"
+        "  --listen H:P     listening address and port (port 0: any free port)\n"
+        "  --help           this text\n"
+        "\n"
+        "Prints \"listening on HOST:PORT\" when ready; SIGTERM or SIGINT stops it.\n"
+        "An address off this machine needs TLS (certificate and key).\n");
+}
+
+TServerSettings TServerSettings::FromArguments(const QStringList &arguments)
+{
+    TServerSettings settings;
+    QString listen;
+    bool haveDatabase = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &option = arguments[i];
+        if (option == u"--help" || option == u"-h") {
+            settings.Help = true;
+            return settings;
+        }
+        if (i + 1 >= arguments.size())
+            throw Exception(QStringLiteral("Falta el valor de %1 (vea --help)").arg(option));
+        const QString value = arguments[++i];
+        if (option == u"--db") {
+            settings.Database.Driver = QStringLiteral("SQLite");
+            settings.Database.Database = value;
+            haveDatabase = true;
+        } else if (option == u"--settings") {
+            ReadSettingsFile(value, settings);
+            haveDatabase = true;
+        } else if (option == u"--listen") {
+            listen = value;
+        } else {
+            throw Exception(QStringLiteral("Opción desconocida: %1 (vea --help)").arg(option));
+        }
+    }
+    if (!haveDatabase || settings.Database.Database.isEmpty())
+        throw Exception(QStringLiteral("Falta la base de datos: --db FILE o --settings FILE (vea --help)"));
+    if (!listen.isEmpty())
+        ParseListen(listen, settings);
+    if (!settings.Address.isLoopback() && !settings.Tls())
+        throw Exception(QStringLiteral("Escuchar en %1 requiere TLS (certificate y key en [Servidor])")
+                            .arg(settings.Address.toString()));
+    return settings;
+}

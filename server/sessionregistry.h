@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/db/dbconnection.h"
+
+#include <QString>
+
+// The sessions of authenticated connections (GN_SESIO): a fresh unpredictable number per
+// connection, closed when the connection ends.
+class TSessionRegistry
+{
+public:
+    explicit TSessionRegistry(TDbConnection &connection) : m_connection(connection) {}
+
+    // A new open session; its number is a random positive 32-bit integer not used before.
+    qint32 Open(const QString &userCode, qint16 companyCode, const QString &clientAddress);
+    void Close(qint32 sessionNumber);
+    // Whether the number is an open session of this user. A user's own connections may share
+    // their session numbers: a run's connection works under the session of the form that started it.
+    bool IsOpenSessionOf(qint32 sessionNumber, const QString &userCode);
+
+private:
+    TDbConnection &m_connection;
+};
