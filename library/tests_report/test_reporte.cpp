@@ -3,7 +3,9 @@
 #include "platform/report/tests/guitestmain.h"
 
 #include <QFile>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -237,6 +239,26 @@ TEST_F(ReporteGnLibre, CopiedErrorsPrintEvenBeforeTheClientLogWasStarted)
     EXPECT_GE(todo.indexOf(QStringLiteral("copiado del servidor")), 0) << todo.toStdString();
     EXPECT_GT(todo.indexOf(QStringLiteral("del registro")),
               todo.indexOf(QStringLiteral("copiado del servidor")));
+}
+
+TEST_F(ReporteGnLibre, GenerarRptErrorShowsThePreviewWhicheverTheClientFlagAndReturnsWhenItCloses)
+{
+    LogBase(Registros(QStringLiteral("Empleado %1 sin contrato vigente"), 120));
+    for (const bool cliente : {false, true}) {
+        int paginas = -1;
+        // Closes the preview from inside its own loop, once it is up.
+        QTimer::singleShot(0, [&paginas] {
+            for (QWidget *ventana : QApplication::topLevelWidgets())
+                if (auto *vista = ventana->findChild<QPrintPreviewWidget *>();
+                    vista && ventana->isVisible()) {
+                    vista->updatePreview();
+                    paginas = vista->pageCount();
+                    ventana->close();
+                }
+        });
+        modulo.GenerarRptError(77, empresa, cliente);
+        EXPECT_EQ(paginas, 3) << cliente;
+    }
 }
 
 } // namespace
