@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/rtl/variant.h"
+#include "server/servercontext.h"
+
+#include <QMutex>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <utility>
+
+// The hours-loading process behind `Generic` "Procesar" and "Progreso". Instances are cheap and share
+// one list of the runs in progress of the server process, so that a session runs one at a time and a
+// run can be cancelled from another call.
+//
+// "Procesar" ["Procesar", session, run GUID, hours statement, from, to, ordinary-hours prototype,
+// overtime prototype] checks the request, runs the statement read-only for the caller's company,
+// judges every row (see CheckHoursRow), logs each error and verification warning in GN_DLOGE and
+// keeps the run's GN_RGPRO row current. A run without errors publishes all its rows into NM_NOVHO in
+// one transaction, replacing what an earlier run of the company and period had published; a run
+// with any error publishes nothing. Result 0 without errors, else 1. Answer:
+//   0 a summary text (the refusal when the request is refused), 1 verification warnings (0: none),
+//   2 errors, 3 rows of the statement.
+//
+// "Progreso" ["Progreso", company, session, program, user, run GUID] (the caller's own) answers:
+//   0 rows of the statement (NUM_RGPR), 1 the registry's last description, 2 rows the run published
+//   into NM_NOVHO (the warnings summary shows it: such a run publishes all its rows), 3 rows
+//   processed (NRO_REGI; the error and success summaries show it). Counts are read from the
+//   database, so they outlive the call that made them; zeros when the run left no registry row.
+class THoursProcess
+{
+public:
+    int Procesar(const TCallContext &context, Variant &request, Variant &answer);
+    int Progreso(const TCallContext &context, Variant &request, Variant &answer);
+    // Asks the caller's session's run to stop before it publishes; false when none is running.
+    bool Cancelar(const TCallContext &context);
+
+private:
+    using TRunKey = std::pair<qint16, qint32>; // company, session
+
+    // The session's place in m_running for the length of one run; refuses a second run.
+    class TRunClaim
+    {
+    public:
+        explicit TRunClaim(const TCallContext &context);
+        ~TRunClaim();
+        std::shared_ptr<std::atomic<bool>> Cancelled;
+
+    private:
+        const TRunKey m_key;
+    };
+
+    static inline QMutex s_mutex;
+    static inline std::map<TRunKey, std::shared_ptr<std::atomic<bool>>> s_running; // cancel flag per run
+};

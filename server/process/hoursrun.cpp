@@ -1,0 +1,271 @@
+#include "server/process/hoursrun.h"
+
+#include "platform/db/dbquery.h"
+#include "platform/db/dbvalues.h"
+#include "server/process/hoursrules.h"
+#include "server/process/payrollload.h"
+#include "server/process/runregistry.h"
+#include "server/readonlyquery.h"
+
+#include <QHash>
+#include <QSet>
+#include <unordered_set>
+
+namespace {
+
+const QString DefaultProgram = QStringLiteral("ZNmPcaht");
+
+// The columns of the hours list a run reads, by name.
+struct THoursColumns
+{
+    int CodEmpl, ApeEmpl, NomEmpl, NroCont, CodConc, CanAcum, FecInic, FecFina;
+
+    explicit THoursColumns(const TFieldDefs &defs)
+    {
+        const auto column = [&](const char *name) {
+            const int index = defs.IndexOf(QLatin1String(name));
+            if (index < 0)
+                throw EHoursRequestError(
+                    QStringLiteral("Solicitud inválida: la consulta de horas no devuelve la columna %1.")
+                        .arg(QLatin1String(name)));
+            return index;
+        };
+        CodEmpl = column("COD_EMPL");
+        ApeEmpl = column("APE_EMPL");
+        NomEmpl = column("NOM_EMPL");
+        NroCont = column("NRO_CONT");
+        CodConc = column("COD_CONC");
+        CanAcum = column("CAN_ACUM");
+        FecInic = column("FEC_INIC");
+        FecFina = column("FEC_FINA");
+    }
+};
+
+std::optional<TDateTime> dateValue(const Variant &value)
+{
+    if (rtl::VarIsNull(value) || rtl::VarIsEmpty(value))
+        return std::nullopt;
+    if (rtl::VarType(value) == varString)
+        return DbFieldValue(value.AsString(), ftDateTime, QStringLiteral("FEC_INIC/FEC_FINA")).AsDateTime();
+    return value.AsDateTime();
+}
+
+std::optional<double> numberValue(const Variant &value)
+{
+    if (rtl::VarIsNull(value) || rtl::VarIsEmpty(value))
+        return std::nullopt;
+    return value.AsDouble();
+}
+
+THoursRow hoursRow(const std::vector<Variant> &values, const THoursColumns &c)
+{
+    THoursRow row;
+    row.CodEmpl = values[size_t(c.CodEmpl)].AsDouble();
+    row.NomEmpl = (rtl::VarToStr(values[size_t(c.ApeEmpl)]).trimmed() + u' ' +
+                   rtl::VarToStr(values[size_t(c.NomEmpl)]).trimmed())
+                      .trimmed();
+    row.NroCont = rtl::VarToStr(values[size_t(c.NroCont)]);
+    row.CodConc = values[size_t(c.CodConc)].AsInteger();
+    row.CanAcum = numberValue(values[size_t(c.CanAcum)]);
+    row.FecInic = dateValue(values[size_t(c.FecInic)]);
+    row.FecFina = dateValue(values[size_t(c.FecFina)]);
+    return row;
+}
+
+// A row of the payroll table's key, so that a statement that lists one twice is caught before it
+// reaches the upsert.
+struct TPayrollKey
+{
+    double CodEmpl;
+    QString NroCont;
+    int CodConc;
+    TDateTime FecInic, FecFina;
+    bool operator==(const TPayrollKey &) const = default;
+};
+
+size_t qHash(const TPayrollKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.CodEmpl, key.NroCont, key.CodConc, key.FecInic, key.FecFina);
+}
+
+TDbQuery &openQuery(TDbQuery &query, TDbConnection &connection, const QString &text,
+                    std::initializer_list<std::pair<const char *, int16_t>> smallints)
+{
+    query.SetConnection(&connection);
+    query.SQL() << text;
+    for (const auto &[name, code] : smallints)
+        query.ParamByName(QLatin1String(name)).SetAsSmallInt(code);
+    query.Open();
+    return query;
+}
+
+// Pay concept -> the chosen prototype that takes it (the ordinary-hours one when both do).
+QHash<int, int16_t> conceptPrototypes(TDbConnection &connection, const THoursRequest &request,
+                                      int16_t company)
+{
+    TDbQuery known;
+    openQuery(
+        known, connection,
+        QStringLiteral("SELECT COD_PROT FROM NM_TPROT WHERE COD_EMPR = :PSM_COD_EMPR"
+                       " AND (COD_PROT = :PSM_COD_PROH OR COD_PROT = :PSM_COD_PROS)"),
+        {{"PSM_COD_EMPR", company}, {"PSM_COD_PROH", request.CodProH}, {"PSM_COD_PROS", request.CodProS}});
+    QSet<int> prototypes;
+    for (known.First(); !known.Eof(); known.Next())
+        prototypes << known.FieldByName(QStringLiteral("COD_PROT")).AsInteger();
+    for (const auto &[code, what] :
+         {std::pair{request.CodProH, "de horas ordinarias"}, std::pair{request.CodProS, "de horas extra"}})
+        if (!prototypes.contains(code))
+            throw EHoursRequestError(
+                QStringLiteral("Solicitud inválida: el prototipo %1 %2 no existe en la empresa %3.")
+                    .arg(code)
+                    .arg(QLatin1String(what))
+                    .arg(company));
+
+    TDbQuery concepts;
+    openQuery(
+        concepts, connection,
+        QStringLiteral("SELECT COD_PROT, COD_CONC FROM NM_PROTO WHERE COD_EMPR = :PSM_COD_EMPR"
+                       " AND (COD_PROT = :PSM_COD_PROH OR COD_PROT = :PSM_COD_PROS)"),
+        {{"PSM_COD_EMPR", company}, {"PSM_COD_PROH", request.CodProH}, {"PSM_COD_PROS", request.CodProS}});
+    QHash<int, int16_t> result;
+    for (concepts.First(); !concepts.Eof(); concepts.Next()) {
+        const int payConcept = concepts.FieldByName(QStringLiteral("COD_CONC")).AsInteger();
+        const int16_t prototype = int16_t(concepts.FieldByName(QStringLiteral("COD_PROT")).AsInteger());
+        if (prototype == request.CodProH || !result.contains(payConcept))
+            result.insert(payConcept, prototype);
+    }
+    return result;
+}
+
+std::unordered_set<double> activeEmployees(TDbConnection &connection, int16_t company)
+{
+    TDbQuery query;
+    query.MaxRows = 10'000'000;
+    openQuery(
+        query, connection,
+        QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR AND EST_EMPL = 'A'"),
+        {{"PSM_COD_EMPR", company}});
+    std::unordered_set<double> result;
+    result.reserve(size_t(query.RecordCount()));
+    TField &code = query.FieldByName(QStringLiteral("COD_EMPL"));
+    for (query.First(); !query.Eof(); query.Next())
+        result.insert(code.AsFloat());
+    return result;
+}
+
+TDataPacket hoursList(const TCallContext &context, const THoursRequest &request)
+{
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROH"), ptInput).SetAsSmallInt(request.CodProH);
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROS"), ptInput).SetAsSmallInt(request.CodProS);
+    params.CreateParam(ftDate, QStringLiteral("P_FEC_INIC"), ptInput).SetAsDate(request.FecInic);
+    params.CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput).SetAsDate(request.FecFina);
+    try {
+        return RunReadOnlyQuery(context, request.Statement, params);
+    } catch (const EReadOnlyQueryError &e) {
+        throw EHoursRequestError(QStringLiteral("Solicitud inválida: la consulta de horas no se admite: ") +
+                                 e.Message);
+    }
+}
+
+// Runs `work` in a transaction of the connection, rolled back when it raises.
+template <typename Work> void inTransaction(TDbConnection &connection, Work work)
+{
+    connection.StartTransaction();
+    try {
+        work();
+        connection.Commit();
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+TRunIdentity RunIdentityOf(const TCallContext &context)
+{
+    const QString program = context.ProgramName.trimmed().isEmpty() ? DefaultProgram : context.ProgramName;
+    return {context.CompanyCode, context.SessionNumber, context.UserCode.left(8), program.trimmed().left(8)};
+}
+
+THoursRun::THoursRun(const TCallContext &context, TRunIdentity identity, THoursRequest request,
+                     const std::atomic<bool> &cancelled)
+    : m_context(context), m_identity(std::move(identity)), m_request(std::move(request)),
+      m_cancelled(cancelled)
+{
+}
+
+THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
+{
+    TDbConnection &connection = m_context.Database->ThreadConnection();
+    const int16_t company = m_identity.CodEmpr;
+    const QHash<int, int16_t> prototypes = conceptPrototypes(connection, m_request, company);
+    const std::unordered_set<double> active = activeEmployees(connection, company);
+    const TDataPacket list = hoursList(m_context, m_request);
+    const THoursColumns columns(list.FieldDefs());
+
+    THoursRunOutcome outcome;
+    outcome.Rows = list.RowCount();
+    TRunRegistry registry(m_context.Database->OpenConnection(), m_identity);
+    const QString checking = QStringLiteral("Validando horas");
+    registry.Start(outcome.Rows, checking);
+
+    TPayrollLoad load(connection, {company, m_request.FecInic, m_request.FecFina, m_request.RunGuid,
+                                   m_identity.SessionId, m_identity.CodUsua});
+    QSet<TPayrollKey> seen;
+    seen.reserve(outcome.Rows);
+    THoursRow row;
+    inTransaction(connection, [&] {
+        std::vector<Variant> values;
+        for (int i = 0; i < outcome.Rows; ++i) {
+            if (m_cancelled)
+                throw Exception(QStringLiteral("Proceso cancelado por el usuario; no se publicó nada."));
+            list.ReadRow(i, values);
+            row = hoursRow(values, columns);
+            std::vector<THoursFinding> findings = CheckHoursRow(row, active.contains(row.CodEmpl));
+            const auto prototype = prototypes.constFind(row.CodConc);
+            if (prototype == prototypes.cend())
+                findings.push_back({THoursFindingKind::Error,
+                                    QStringLiteral("el concepto no pertenece a los prototipos elegidos.")});
+            if (row.FecInic && row.FecFina) {
+                const TPayrollKey key{row.CodEmpl, row.NroCont, row.CodConc, *row.FecInic, *row.FecFina};
+                if (seen.contains(key))
+                    findings.push_back({THoursFindingKind::Error,
+                                        QStringLiteral("la consulta repite el empleado, contrato, concepto y "
+                                                       "período.")});
+                else
+                    seen.insert(key);
+            }
+            for (const THoursFinding &finding : findings) {
+                (finding.Kind == THoursFindingKind::Error ? outcome.Errors : outcome.Warnings)++;
+                log.Add(HoursLogEntry(row, finding));
+            }
+            if (outcome.Errors == 0)
+                load.Stage(row, *prototype);
+            registry.Report(i + 1, row.CodEmpl, row.NomEmpl, checking);
+        }
+    });
+
+    const QString publishing =
+        outcome.Errors ? QStringLiteral("Registrando errores") : QStringLiteral("Publicando en nómina");
+    registry.Report(outcome.Rows, row.CodEmpl, row.NomEmpl, publishing, true);
+    inTransaction(connection, [&] {
+        log.Write(connection, rtl::Now());
+        if (outcome.Errors)
+            load.Discard();
+        else
+            outcome.Published = load.Publish();
+    });
+    outcome.Summary =
+        outcome.Errors ? QStringLiteral("Proceso terminado con %1 errores y %2 avisos en %3 registros; no se "
+                                        "publicó nada.")
+                             .arg(outcome.Errors)
+                             .arg(outcome.Warnings)
+                             .arg(outcome.Rows)
+                       : QStringLiteral("Proceso terminado: %1 registros publicados, %2 avisos.")
+                             .arg(outcome.Published)
+                             .arg(outcome.Warnings);
+    registry.Report(outcome.Rows, row.CodEmpl, row.NomEmpl, outcome.Summary, true);
+    return outcome;
+}

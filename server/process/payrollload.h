@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/db/dbconnection.h"
+#include "platform/rtl/datetime.h"
+#include "server/process/hoursrules.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <vector>
+
+// What every payroll row of a run carries besides the hours.
+struct TPayrollRun
+{
+    int16_t CodEmpr = 0;
+    TDateTime FecDesd = 0; // the run's period
+    TDateTime FecHast = 0;
+    QString RunGuid;
+    int32_t SessionId = 0;
+    QString CodUsua;
+};
+
+// Loads a run's hours into the payroll table NM_NOVHO. Rows are staged first in a temporary table of
+// the connection (on SQLite it lies outside the database file, so staging takes no lock a monitor
+// would wait for); Publish then moves them in the caller's transaction, after deleting what an
+// earlier run of the same company and period had published. Rows upsert by the primary key, so a
+// run whose period overlaps another's replaces the rows they share instead of duplicating them.
+//
+// Staging runs in batched multi-row inserts through prepared statements; call Stage inside a
+// transaction of the caller's so the batches do not commit one by one.
+class TPayrollLoad
+{
+public:
+    TPayrollLoad(TDbConnection &connection, TPayrollRun run);
+
+    void Stage(const THoursRow &row, int16_t codProt);
+    // Moves the staged rows into NM_NOVHO; the caller's transaction must be active. Returns the rows
+    // published.
+    int Publish();
+    // Drops the staged rows of a run that publishes nothing.
+    void Discard();
+
+    static constexpr int BatchRows = 64;
+
+private:
+    void flush();
+    void bindRow(QSqlQuery &query, size_t row);
+
+    TDbConnection &m_connection;
+    const TPayrollRun m_run;
+    const TDbDriver m_driver;
+    std::vector<QVariant> m_runValues; // COD_PROT is per row; these are the same for every row
+    std::vector<std::pair<THoursRow, int16_t>> m_pending;
+    QSqlQuery m_batchInsert;
+    QSqlQuery m_rowInsert;
+    int m_staged = 0;
+};
