@@ -166,6 +166,10 @@ public:
     int WalkDelta(const std::function<bool(const TDeltaRecord &)> &apply);
     void MarkApplied(TBookmark record);
 
+    // The stored value of a visible record (0-based position, as RecNo() - 1), without moving; a
+    // pending edit shows through the fields, not here. Grids read their rows this way.
+    Variant RecordValue(int position, int fieldIndex) const;
+
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit;
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
@@ -189,8 +193,6 @@ protected:
     void ReserveRecords(size_t count);
     // Drops every record and the change log (fields stay); moves to the empty position.
     void ClearRecords();
-    // The stored value of a visible record (0-based position, as RecNo() - 1), without moving.
-    Variant RecordValue(int position, int fieldIndex) const;
 
 private:
     friend class TField;

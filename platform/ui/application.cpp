@@ -1,0 +1,98 @@
+#include "platform/ui/application.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TApplication> &instance()
+{
+    static std::unique_ptr<TApplication> application;
+    return application;
+}
+
+// QApplication runs post routines before it tears down styles and windows, so the forms the
+// application object still holds are freed while widgets can still be destroyed.
+void freeApplication()
+{
+    instance().reset();
+}
+
+} // namespace
+
+TApplication &Application()
+{
+    auto &application = instance();
+    if (!application) {
+        application = std::make_unique<TApplication>();
+        qAddPostRoutine(freeApplication);
+    }
+    return *application;
+}
+
+TApplication::TApplication() : Title(QCoreApplication::applicationName()), m_messageBox(ShowMessageBoxDialog)
+{
+}
+
+TApplication::~TApplication()
+{
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
+        delete it->data();
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+int TApplication::MessageBox(const QString &text, const QString &caption, int flags)
+{
+    return m_messageBox({text, caption, flags});
+}
+
+void TApplication::ShowMessage(const QString &text)
+{
+    MessageBox(text, Title, MB_OK);
+}
+
+void TApplication::ShowException(const Exception &error)
+{
+    MessageBox(error.Message, Title, MB_OK | MB_ICONERROR);
+}
+
+bool TApplication::RunGuarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const Exception &error) {
+        ShowException(error);
+    } catch (const std::exception &error) {
+        ShowException(Exception(QString::fromUtf8(error.what())));
+    }
+    return false;
+}
+
+TMessageBoxHandler TApplication::SetMessageBoxHandler(TMessageBoxHandler handler)
+{
+    TMessageBoxHandler previous = std::move(m_messageBox);
+    m_messageBox = handler ? std::move(handler) : TMessageBoxHandler(ShowMessageBoxDialog);
+    return previous;
+}
+
+int TApplication::ShowMessageBoxDialog(const TMessageBoxRequest &request)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (request.Flags & MB_ICONMASK) {
+    case MB_ICONERROR:
+        icon = QMessageBox::Critical;
+        break;
+    case MB_ICONINFORMATION:
+        icon = QMessageBox::Information;
+        break;
+    }
+    QMessageBox box(icon, request.Caption, request.Text, QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
