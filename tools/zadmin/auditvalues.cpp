@@ -1,0 +1,22 @@
+#include "auditvalues.h"
+
+#include "platform/db/dbvalues.h"
+
+namespace {
+const QString AuditUser = QStringLiteral("ZADMIN");
+const QString ActiveState = QStringLiteral("A");
+} // namespace
+
+TAuditValues::TAuditValues(TDbDriver driver) : User(AuditUser), State(ActiveState), m_time(rtl::Now())
+{
+    Time = DbBindValue(Variant::FromDate(m_time), ftTimeStamp, driver, QStringLiteral("ACT_HORA"));
+}
+
+TParams TAuditValues::Params() const
+{
+    TParams params;
+    params.CreateParam(ftString, QStringLiteral("PST_ACT_USUA"), ptInput).SetAsString(AuditUser);
+    params.CreateParam(ftTimeStamp, QStringLiteral("PDT_ACT_HORA"), ptInput).SetAsDateTime(m_time);
+    params.CreateParam(ftString, QStringLiteral("PST_ACT_ESTA"), ptInput).SetAsString(ActiveState);
+    return params;
+}

@@ -1,0 +1,9 @@
+#include "tools/zadmin/zadmin.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    return RunZadmin(app.arguments().mid(1));
+}

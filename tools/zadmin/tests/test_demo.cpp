@@ -1,0 +1,196 @@
+#include "platform/rtl/datetime.h"
+#include "tools/zadmin/tests/zadminrun.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+// The hours statement as the process form sends it for prototypes 10 and 11, with its grouping.
+const QStringList HoursStatement = {
+    QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  "
+                   "FEC_INIC, FEC_FINA, b.REL_EMPL, b.EST_EMPL"),
+    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
+    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
+    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
+    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
+                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
+    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
+    QStringLiteral(
+        " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL, "
+        "EST_EMPL "),
+    QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA")};
+
+struct TFindings
+{
+    int Rows = 0;
+    int Errors = 0;
+    int Warnings = 0;
+    double MostCleanHoursPerDay = 0;
+};
+
+// The rules of the hours process, written out again here so that the demo is checked against them
+// and not against its own idea of them.
+TFindings Judge(TDbConnection &connection, QDate from, QDate to)
+{
+    TDbQuery query;
+    query.SetConnection(&connection);
+    query.SetSQL(HoursStatement);
+    query.ParamByName(QStringLiteral("P_COD_PROH")).SetAsSmallInt(10);
+    query.ParamByName(QStringLiteral("P_COD_PROS")).SetAsSmallInt(11);
+    query.ParamByName(QStringLiteral("P_FEC_INIC")).SetAsDate(rtl::QDateToDateTime(from));
+    query.ParamByName(QStringLiteral("P_FEC_FINA")).SetAsDate(rtl::QDateToDateTime(to));
+    query.Open();
+    TFindings findings;
+    for (; !query.Eof(); query.Next()) {
+        ++findings.Rows;
+        const TField &quantity = query.FieldByName(QStringLiteral("CAN_ACUM"));
+        const QDate start = rtl::DateTimeToQDate(query.FieldByName(QStringLiteral("FEC_INIC")).AsDateTime());
+        const QDate end = rtl::DateTimeToQDate(query.FieldByName(QStringLiteral("FEC_FINA")).AsDateTime());
+        const qint64 days = start.daysTo(end) + 1;
+        const bool active = query.FieldByName(QStringLiteral("EST_EMPL")).AsString() == u"A";
+        if (quantity.IsNull() || !std::isfinite(quantity.AsFloat()) || quantity.AsFloat() < 0 ||
+            start > end || quantity.AsFloat() > 24.0 * days || !active) {
+            ++findings.Errors;
+        } else if (quantity.AsFloat() > 12.0 * days) {
+            ++findings.Warnings;
+        } else {
+            findings.MostCleanHoursPerDay =
+                std::max(findings.MostCleanHoursPerDay, quantity.AsFloat() / days);
+            EXPECT_GE(start, from);
+            EXPECT_LE(end, to);
+            EXPECT_EQ(start.month(), end.month()) << "an accrual period is a calendar month at most";
+        }
+    }
+    return findings;
+}
+
+struct TDemoCase
+{
+    int employees;
+    const char *from;
+    int days;
+    int errors; // -1: the option left out
+    int warnings;
+    int expectedErrors;
+    int expectedWarnings;
+    int inactiveEmployees;
+};
+
+class ZadminDemo : public ::testing::TestWithParam<TDemoCase>
+{
+protected:
+    QString db() const { return dir.filePath(QStringLiteral("zm.sqlite")); }
+
+    TZadminRun demo(const TDemoCase &c) const
+    {
+        QStringList arguments = {QStringLiteral("--db"),       db(),
+                                 QStringLiteral("demo"),       QStringLiteral("--employees"),
+                                 QString::number(c.employees), QStringLiteral("--from"),
+                                 QString::fromLatin1(c.from),  QStringLiteral("--days"),
+                                 QString::number(c.days)};
+        if (c.errors >= 0)
+            arguments += {QStringLiteral("--errors"), QString::number(c.errors)};
+        if (c.warnings >= 0)
+            arguments += {QStringLiteral("--warnings"), QString::number(c.warnings)};
+        return RunZadminProgram(arguments);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(ZadminDemo, RowsAndFindingsFollowTheOptions)
+{
+    const TDemoCase &c = GetParam();
+    ASSERT_EQ(RunZadminProgram({QStringLiteral("--db"), db(), QStringLiteral("init")}).ExitCode, 0);
+    const TZadminRun run = demo(c);
+    ASSERT_EQ(run.ExitCode, 0) << run;
+
+    auto connection = OpenSqlite(db());
+    const int faults = c.expectedErrors + c.expectedWarnings;
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM NM_ACUMU")),
+              2 * c.employees * c.days + faults);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE WHERE EST_EMPL = 'A' AND "
+                                                   "APE_EMPL <> '' AND NOM_EMPL <> ''")),
+              c.employees);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE WHERE EST_EMPL <> 'A'")),
+              c.inactiveEmployees);
+
+    const QDate from = QDate::fromString(QString::fromLatin1(c.from), Qt::ISODate);
+    const TFindings findings = Judge(*connection, from, from.addDays(c.days - 1));
+    EXPECT_EQ(findings.Errors, c.expectedErrors);
+    EXPECT_EQ(findings.Warnings, c.expectedWarnings);
+    EXPECT_LE(findings.MostCleanHoursPerDay, 12.0);
+    EXPECT_GE(findings.Rows, 2 * c.employees + faults) << "ordinary and overtime groups for every employee";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ZadminDemo,
+                         ::testing::Values(TDemoCase{4, "2024-03-01", 5, 0, 0, 0, 0, 0},
+                                           TDemoCase{4, "2024-03-01", 5, -1, -1, 3, 5, 0},
+                                           // every kind of fault, periods across a month's end
+                                           TDemoCase{7, "2024-01-25", 10, 6, 4, 6, 4, 1},
+                                           // more faults than employees and days
+                                           TDemoCase{2, "2024-02-28", 3, 13, 9, 13, 9, 2}));
+
+class ZadminDemoData : public ::testing::Test
+{
+protected:
+    QString db() const { return dir.filePath(QStringLiteral("zm.sqlite")); }
+    TZadminRun demo(int employees, const QStringList &faults = {}) const
+    {
+        return RunZadminProgram(QStringList{QStringLiteral("--db"), db(), QStringLiteral("demo"),
+                                            QStringLiteral("--employees"), QString::number(employees),
+                                            QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+                                            QStringLiteral("--days"), QStringLiteral("2")} +
+                                faults);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ZadminDemoData, CompanyAndPrototypesAreNamed)
+{
+    ASSERT_EQ(RunZadminProgram({QStringLiteral("--db"), db(), QStringLiteral("init")}).ExitCode, 0);
+    ASSERT_EQ(demo(1, {QStringLiteral("--errors"), QStringLiteral("0"), QStringLiteral("--warnings"),
+                       QStringLiteral("0")})
+                  .ExitCode,
+              0);
+    auto connection = OpenSqlite(db());
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE COD_EMPR = 1 AND "
+                                                   "NOM_EMPR <> '' AND NIT_EMPR <> '' AND PAI_EMPR <> ''")),
+              1);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM NM_TPROT WHERE COD_EMPR = 1 AND "
+                                                   "COD_PROT IN (10, 11) AND NOM_PROT <> ''")),
+              2);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(DISTINCT COD_PROT) FROM NM_PROTO WHERE "
+                                                   "COD_EMPR = 1 AND COD_PROT IN (10, 11)")),
+              2);
+    // The ordinary concept takes 8 h a day.
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM NM_ACUMU a JOIN NM_PROTO p ON "
+                                                   "p.COD_EMPR = a.COD_EMPR AND p.COD_CONC = a.COD_CONC "
+                                                   "WHERE p.COD_PROT = 10 AND a.CAN_ACUM = 8")),
+              2);
+}
+
+TEST_F(ZadminDemoData, ARerunReplacesCompanyOneOnly)
+{
+    ASSERT_EQ(RunZadminProgram({QStringLiteral("--db"), db(), QStringLiteral("init")}).ExitCode, 0);
+    ASSERT_EQ(demo(5).ExitCode, 0);
+    auto connection = OpenSqlite(db());
+    connection->ExecSQL(
+        QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                       "VALUES (2, 'Otra', 'T', '2024-01-01', 'A')"));
+    connection->ExecSQL(
+        QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, EST_EMPL, ACT_USUA, ACT_HORA, "
+                       "ACT_ESTA) VALUES (2, 1, 'A', 'T', '2024-01-01', 'A')"));
+    const TZadminRun second = demo(3);
+    ASSERT_EQ(second.ExitCode, 0) << second;
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE WHERE COD_EMPR = 1 AND "
+                                                   "EST_EMPL = 'A'")),
+              3);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM NM_ACUMU")), 2 * 3 * 2 + 3 + 5);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE WHERE COD_EMPR = 2")), 1);
+    EXPECT_EQ(ScalarOf(*connection, QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")), 2);
+}
+
+} // namespace
