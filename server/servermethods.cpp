@@ -108,7 +108,8 @@ QString DivisionName(TDbConnection &connection, const QList<int> &codes)
         static const QString levels[] = {
             QStringLiteral("cod_dpto = :P_COD_DPTO AND cod_mpio = 0 AND cod_loca = 0"),
             QStringLiteral("cod_dpto = :P_COD_DPTO AND cod_mpio = :P_COD_MPIO AND cod_loca = 0"),
-            QStringLiteral("cod_dpto = :P_COD_DPTO AND cod_mpio = :P_COD_MPIO AND cod_loca = :P_COD_LOCA"),
+            QStringLiteral("cod_dpto = :P_COD_DPTO AND cod_mpio = :P_COD_MPIO AND cod_loca = :P_COD_LOCA AND "
+                           "cod_loca > 0"),
         };
         query.SetSQL({QStringLiteral("SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P_COD_PAIS AND ") +
                       levels[codes.size() - 2]});

@@ -54,6 +54,7 @@ QString TServerSettings::Usage()
         "  --settings FILE  INI file: [BaseDatos] driver (SQLite|PG), server, port, database, user,\n"
         "                   password; [Servidor] address, port, certificate, key, maxrows\n"
         "  --listen H:P     listening address and port (port 0: any free port)\n"
+        "  --max-rows N     most rows a statement sent as text may answer (default 500000)\n"
         "  --help           this text\n"
         "\n"
         "Prints \"listening on HOST:PORT\" when ready; SIGTERM or SIGINT stops it.\n"
@@ -83,6 +84,11 @@ TServerSettings TServerSettings::FromArguments(const QStringList &arguments)
             haveDatabase = true;
         } else if (option == u"--listen") {
             listen = value;
+        } else if (option == u"--max-rows") {
+            bool ok = false;
+            settings.MaxRows = value.toInt(&ok);
+            if (!ok || settings.MaxRows < 1)
+                throw Exception(QStringLiteral("--max-rows espera un número positivo: ") + value);
         } else {
             throw Exception(QStringLiteral("Opción desconocida: %1 (vea --help)").arg(option));
         }

@@ -103,6 +103,12 @@ bool TServerProcess::Running() const
 
 QString TServerProcess::ErrorOutput()
 {
+    if (m_process && Running()) {
+        // lines the server has written may still be on their way
+        m_process->setReadChannel(QProcess::StandardError);
+        m_process->waitForReadyRead(200);
+        m_process->setReadChannel(QProcess::StandardOutput);
+    }
     if (m_process)
         m_stderr += m_process->readAllStandardError();
     return QString::fromUtf8(m_stderr);
