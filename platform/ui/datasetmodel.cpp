@@ -140,10 +140,8 @@ void TDataSetModel::followCursor()
     const int previous = std::exchange(m_currentRow, row);
     const int lastColumn = std::max(columnCount() - 1, 0);
     for (int changed : {previous, row})
-        if (changed >= 0 && changed < m_rowCount) {
+        if (changed >= 0 && changed < m_rowCount)
             emit dataChanged(index(changed, 0), index(changed, lastColumn));
-            emit headerDataChanged(Qt::Vertical, changed, changed);
-        }
     emit currentRowChanged(row);
 }
 

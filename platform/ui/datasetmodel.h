@@ -36,6 +36,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 signals:
+    // The row indicator moves with it; views repaint their row header then (telling them through
+    // headerDataChanged would make them measure the header anew on every move).
     void currentRowChanged(int row);
 
 private:

@@ -54,6 +54,7 @@ void TDBGrid::SetReadOnly(bool readOnly)
 void TDBGrid::showRow(int row)
 {
     QScopedValueRollback following(m_following, true);
+    verticalHeader()->viewport()->update(); // the row indicator moved
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
         return;
