@@ -3,6 +3,8 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messageboxrecorder.h"
 
+#include <QVBoxLayout>
+
 namespace {
 
 const QColor rowA(Qt::white), rowB(255, 255, 225), focus(0, 120, 215);
@@ -77,6 +79,22 @@ TEST_F(HoursGrid, TheCurrentCellFollowsTheCursorBothWays)
     grid.setCurrentIndex(model().index(1, 1)); // the user picks a row
     EXPECT_EQ(hours.RecNo(), 2);
     EXPECT_EQ(hours.FieldByName("APE_EMPL").AsString(), "Mamani");
+}
+
+TEST_F(HoursGrid, BoundBeforeItIsShownItStartsAtTheTop)
+{
+    // Bound while it had no size yet, the grid must not keep a scroll made for an empty viewport.
+    for (int i = 0; i < 20; ++i)
+        hours.AppendRecord({Variant(200 + i), Variant(QString("Rojas")), Variant(1.0)});
+    hours.SetRecNo(3);
+    QWidget window;
+    auto *late = new TDBGrid(&window);
+    late->SetDataSource(&source);
+    (new QVBoxLayout(&window))->addWidget(late);
+    window.resize(400, 200);
+    window.show();
+    EXPECT_EQ(late->currentIndex().row(), 2);
+    EXPECT_EQ(late->rowAt(0), 0);
 }
 
 TEST_F(HoursGrid, ARefusedMoveKeepsTheGridOnTheDatasetRow)
