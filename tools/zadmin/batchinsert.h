@@ -16,7 +16,7 @@ class TBatchInsert
 public:
     // Values are bound as given: convert them with DbBindValue first.
     TBatchInsert(TDbConnection &connection, const QString &table, const QStringList &columns,
-                 int rowsPerStatement = 64);
+                 int rowsPerStatement = 512);
 
     void Add(const QVariantList &values, int line = 0);
     // Writes the rows still pending; call before committing.

@@ -102,10 +102,11 @@ TEST_F(ZadminHours, GoodFileLoadsEveryRowAsWritten)
 TEST_F(ZadminHours, BadFilesNameTheLineAndLoadNothing)
 {
     const QByteArray good = "1,1,C1,100,2024-03-01,8,2024-03-01,2024-03-31\n";
+    // More rows than one insert statement takes; the employee of line 30 repeats line 2's key.
     QByteArray manyRows = Header;
-    for (int day = 1; day <= 70; ++day)
-        manyRows += "1,7,C1,100,2024-03-" + QByteArray::number(day % 28 + 1).rightJustified(2, '0') +
-                    ",8,2024-03-01,2024-03-31\n";
+    for (int row = 1; row <= 1200; ++row)
+        manyRows +=
+            "1," + QByteArray::number(row == 29 ? 1 : row) + ",C1,100,2024-03-01,8,2024-03-01,2024-03-31\n";
     const struct
     {
         const char *name;
