@@ -4,6 +4,7 @@
 #include "framework/squery.h"
 #include "platform/data/clientdataset.h"
 #include "platform/report/preparedreport.h"
+#include "platform/rpc/appserver.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/textfile.h"
@@ -148,6 +149,13 @@ public:
     QString gStRptDefinicion;
     TClientDataSet *QryGnDloge = CrearQryGnDloge();
     TClientDataSet *CdsRptErrorAux = CrearCdsRptErrorAux();
+
+    // Cleanup of a run's error log and process-registry row on the application server, through its
+    // EjecutarSQL (limpieza.cpp). A result of 1 raises Exception with the server's text.
+    void LimpiarLogErrores(IAppServer &pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                           const QString &pStCodUsua, const QString &pStCodProg);
+    void LimpiarRegistroProc(IAppServer &pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                             const QString &pStCodUsua, const QString &pStCodProg);
 
     // Query re-execution with new parameter values by position (reconsultar.cpp).
     void ReConsultar(TClientDataSet &pDataSet, std::vector<Variant> pValores);
