@@ -3,6 +3,7 @@
 #include "platform/db/dbquery.h"
 #include "server/process/hoursrun.h"
 #include "server/process/runregistry.h"
+#include "server/sessionregistry.h"
 
 #include <QMutexLocker>
 
@@ -30,6 +31,30 @@ Variant refusal(const QString &text)
     return rtl::VarArrayOf({text, int32_t(0), int32_t(0), int32_t(0)});
 }
 
+// A run works under the session of the form that started it, which must be the caller's own or
+// another open session of the same user.
+void checkSession(const TCallContext &context, int32_t session)
+{
+    if (session != context.SessionNumber &&
+        (session <= 0 ||
+         !TSessionRegistry(context.Database->ThreadConnection()).IsOpenSessionOf(session, context.UserCode)))
+        throw EHoursRequestError(
+            QStringLiteral("Solicitud inválida: la sesión %1 no es una sesión abierta del usuario.")
+                .arg(session));
+}
+
+bool userHasCompany(TDbConnection &connection, const QString &user, int32_t company)
+{
+    TDbQuery query;
+    query.SetConnection(&connection);
+    query.SQL() << QStringLiteral("SELECT COD_EMPR FROM GN_USEMP WHERE COD_USUA = :PST_COD_USUA"
+                                  " AND COD_EMPR = :PIN_COD_EMPR");
+    query.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(user);
+    query.ParamByName(QStringLiteral("PIN_COD_EMPR")).SetAsInteger(company);
+    query.Open();
+    return !query.IsEmpty();
+}
+
 int publishedRows(TDbConnection &connection, int16_t company, const QString &runGuid)
 {
     TDbQuery query;
@@ -46,12 +71,15 @@ int publishedRows(TDbConnection &connection, int16_t company, const QString &run
 
 int THoursProcess::Procesar(const TCallContext &context, Variant &request, Variant &answer)
 {
-    TRunErrorLog log(RunIdentityOf(context));
+    // Until the request names its session, the log goes under the caller's own.
+    TRunErrorLog log(RunIdentityOf(context, context.SessionNumber));
     try {
-        const THoursRequest checked = THoursRequest::Parse(request, context.SessionNumber);
-        const TRunClaim claim(context);
-        const THoursRunOutcome outcome =
-            THoursRun(context, RunIdentityOf(context), checked, *claim.Cancelled).Run(log);
+        const THoursRequest checked = THoursRequest::Parse(request);
+        checkSession(context, checked.SessionId);
+        const TRunIdentity identity = RunIdentityOf(context, checked.SessionId);
+        log = TRunErrorLog(identity);
+        const TRunClaim claim(identity);
+        const THoursRunOutcome outcome = THoursRun(context, identity, checked, *claim.Cancelled).Run(log);
         answer = rtl::VarArrayOf(
             {outcome.Summary, int32_t(outcome.Warnings), int32_t(outcome.Errors), int32_t(outcome.Rows)});
         return outcome.Errors ? 1 : 0;
@@ -66,16 +94,16 @@ int THoursProcess::Procesar(const TCallContext &context, Variant &request, Varia
 
 int THoursProcess::Progreso(const TCallContext &context, Variant &request, Variant &answer)
 {
-    const TRunIdentity identity = RunIdentityOf(context);
     try {
         const TProgressRequest checked = TProgressRequest::Parse(request);
-        if (checked.CodEmpr != identity.CodEmpr || checked.SessionId != identity.SessionId ||
-            checked.CodUsua.trimmed().compare(identity.CodUsua.trimmed(), Qt::CaseInsensitive) ||
-            checked.CodProg.trimmed().compare(identity.CodProg, Qt::CaseInsensitive))
-            throw EHoursRequestError(
-                QStringLiteral("Solicitud inválida: \"Progreso\" solo consulta las ejecuciones de la propia "
-                               "sesión (empresa, sesión, programa y usuario de esta conexión)."));
         TDbConnection &connection = context.Database->ThreadConnection();
+        checkSession(context, checked.SessionId);
+        if (checked.CodUsua.trimmed().compare(context.UserCode, Qt::CaseInsensitive) ||
+            !userHasCompany(connection, context.UserCode, checked.CodEmpr))
+            throw EHoursRequestError(QStringLiteral("Solicitud inválida: \"Progreso\" solo consulta las "
+                                                    "ejecuciones del propio usuario en sus empresas."));
+        const TRunIdentity identity{int16_t(checked.CodEmpr), checked.SessionId, context.UserCode.left(8),
+                                    checked.CodProg.trimmed().left(8)};
         const TRunState state = TRunRegistry::Read(connection, identity).value_or(TRunState{});
         answer = rtl::VarArrayOf({int32_t(state.Total), state.Description,
                                   int32_t(publishedRows(connection, identity.CodEmpr, checked.RunGuid)),
@@ -87,18 +115,18 @@ int THoursProcess::Progreso(const TCallContext &context, Variant &request, Varia
     }
 }
 
-bool THoursProcess::Cancelar(const TCallContext &context)
+bool THoursProcess::Cancelar(int16_t company, int32_t session)
 {
     QMutexLocker lock(&s_mutex);
-    const auto run = s_running.find({context.CompanyCode, context.SessionNumber});
+    const auto run = s_running.find({company, session});
     if (run == s_running.end())
         return false;
     *run->second = true;
     return true;
 }
 
-THoursProcess::TRunClaim::TRunClaim(const TCallContext &context)
-    : m_key{context.CompanyCode, context.SessionNumber}
+THoursProcess::TRunClaim::TRunClaim(const TRunIdentity &identity)
+    : m_key{identity.CodEmpr, identity.SessionId}
 {
     QMutexLocker lock(&s_mutex);
     Cancelled = std::make_shared<std::atomic<bool>>(false);

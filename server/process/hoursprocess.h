@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtl/variant.h"
+#include "server/process/runidentity.h"
 #include "server/servercontext.h"
 
 #include <QMutex>
@@ -22,7 +23,11 @@
 //   0 a summary text (the refusal when the request is refused), 1 verification warnings (0: none),
 //   2 errors, 3 rows of the statement.
 //
-// "Progreso" ["Progreso", company, session, program, user, run GUID] (the caller's own) answers:
+// The session a request names must be the caller's or another open session of the same user: the
+// client sends the form's session from the connection of its run thread.
+//
+// "Progreso" ["Progreso", company, session, program, user, run GUID] (the caller's user, one of its
+// companies) answers:
 //   0 rows of the statement (NUM_RGPR), 1 the registry's last description, 2 rows the run published
 //   into NM_NOVHO (the warnings summary shows it: such a run publishes all its rows), 3 rows
 //   processed (NRO_REGI; the error and success summaries show it). Counts are read from the
@@ -32,8 +37,9 @@ class THoursProcess
 public:
     int Procesar(const TCallContext &context, Variant &request, Variant &answer);
     int Progreso(const TCallContext &context, Variant &request, Variant &answer);
-    // Asks the caller's session's run to stop before it publishes; false when none is running.
-    bool Cancelar(const TCallContext &context);
+    // Asks the run of the company and session to stop before it publishes; false when none is
+    // running. The operation that calls it checks that the run is the caller's.
+    bool Cancelar(int16_t company, int32_t session);
 
 private:
     using TRunKey = std::pair<qint16, qint32>; // company, session
@@ -42,7 +48,7 @@ private:
     class TRunClaim
     {
     public:
-        explicit TRunClaim(const TCallContext &context);
+        explicit TRunClaim(const TRunIdentity &identity);
         ~TRunClaim();
         std::shared_ptr<std::atomic<bool>> Cancelled;
 

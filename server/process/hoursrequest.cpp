@@ -86,15 +86,7 @@ void checkOperation(const Variant &request, const QString &operation)
 
 } // namespace
 
-const Variant &RequestElement(const Variant &request, int index)
-{
-    if (!rtl::VarIsArray(request) || index < rtl::VarArrayLowBound(request) ||
-        index > rtl::VarArrayHighBound(request))
-        refuse(QStringLiteral("falta el elemento %1.").arg(index));
-    return request[index];
-}
-
-THoursRequest THoursRequest::Parse(const Variant &request, int32_t callerSession)
+THoursRequest THoursRequest::Parse(const Variant &request)
 {
     checkLayout(request, ProcesarElements, QStringLiteral("Procesar"));
     checkOperation(request, QStringLiteral("Procesar"));
@@ -102,8 +94,6 @@ THoursRequest THoursRequest::Parse(const Variant &request, int32_t callerSession
     r.SessionId =
         int32_t(integerElement(request, 1, QStringLiteral("número de sesión"),
                                std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-    if (r.SessionId != callerSession)
-        refuse(QStringLiteral("el número de sesión %1 no es el de esta conexión.").arg(r.SessionId));
     r.RunGuid = guidElement(request, 2);
     r.Statement = textElement(request, 3, QStringLiteral("consulta de horas"));
     r.FecInic = dateElement(request, 4, QStringLiteral("fecha inicial"));

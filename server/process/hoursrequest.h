@@ -22,13 +22,12 @@ struct THoursRequest
     int16_t CodProH = 0;
     int16_t CodProS = 0;
 
-    // Checks the layout, the element types and the values that need no database; the session must be
-    // the caller's. Raises EHoursRequestError naming the element at fault.
-    static THoursRequest Parse(const Variant &request, int32_t callerSession);
+    // Checks the layout, the element types and the values that need no database. Raises
+    // EHoursRequestError naming the element at fault.
+    static THoursRequest Parse(const Variant &request);
 };
 
-// The "Progreso" request: ["Progreso", company, session number, program, user, run GUID]. Company,
-// session, user and program must be the caller's: a client only reads the counts of its own runs.
+// The "Progreso" request: ["Progreso", company, session number, program, user, run GUID].
 struct TProgressRequest
 {
     int32_t CodEmpr = 0;
@@ -39,6 +38,3 @@ struct TProgressRequest
 
     static TProgressRequest Parse(const Variant &request);
 };
-
-// Element `index` of an array request, or EHoursRequestError when the array is shorter.
-const Variant &RequestElement(const Variant &request, int index);

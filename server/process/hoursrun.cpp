@@ -183,10 +183,10 @@ template <typename Work> void inTransaction(TDbConnection &connection, Work work
 
 } // namespace
 
-TRunIdentity RunIdentityOf(const TCallContext &context)
+TRunIdentity RunIdentityOf(const TCallContext &context, int32_t session)
 {
     const QString program = context.ProgramName.trimmed().isEmpty() ? DefaultProgram : context.ProgramName;
-    return {context.CompanyCode, context.SessionNumber, context.UserCode.left(8), program.trimmed().left(8)};
+    return {context.CompanyCode, session, context.UserCode.left(8), program.trimmed().left(8)};
 }
 
 THoursRun::THoursRun(const TCallContext &context, TRunIdentity identity, THoursRequest request,

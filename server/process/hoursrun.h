@@ -36,5 +36,7 @@ private:
     const std::atomic<bool> &m_cancelled;
 };
 
-// The identity a call's run is kept under: COD_PROG is the session's program, else "ZNmPcaht".
-TRunIdentity RunIdentityOf(const TCallContext &context);
+// The identity a run of the caller is kept under: the caller's company and user, the session the
+// request names (the form's, which the monitor and the error report ask for), the program of the
+// caller's login, else "ZNmPcaht".
+TRunIdentity RunIdentityOf(const TCallContext &context, int32_t session);

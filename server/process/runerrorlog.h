@@ -22,6 +22,6 @@ public:
     static constexpr int32_t Thread = 1;
 
 private:
-    const TRunIdentity m_identity;
+    TRunIdentity m_identity;
     QStringList m_entries;
 };

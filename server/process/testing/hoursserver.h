@@ -1,0 +1,83 @@
+#pragma once
+
+// A zappserver on SQLite or on a database of the test PostgreSQL cluster, seeded with hours data,
+// for the process's tests.
+
+#include "platform/db/testing/pgcluster.h"
+#include "server/process/testing/hoursclient.h"
+#include "server/testing/serverprocess.h"
+
+#include <atomic>
+
+namespace hoursdata {
+
+inline const QString Password = QStringLiteral("clave-horas-1");
+
+// A fresh database of the cluster per call, so every test starts empty.
+inline TServerDatabaseSettings FreshPgDatabase()
+{
+    static std::atomic<int> counter = 0;
+    const PgConnectionParams &cluster = PgTestEnvironment::Cluster()->Params();
+    const QString name = QStringLiteral("zm_hours_%1").arg(++counter);
+    TDbConnection admin;
+    admin.SetDriverName(QStringLiteral("PG"));
+    admin.Server = cluster.Host;
+    admin.Port = cluster.Port;
+    admin.Database = cluster.Database;
+    admin.UserName = cluster.UserName;
+    admin.Password = cluster.Password;
+    admin.ExecSQL(QStringLiteral("CREATE DATABASE ") + name);
+    TServerDatabaseSettings settings;
+    settings.Driver = QStringLiteral("PG");
+    settings.Server = cluster.Host;
+    settings.Port = cluster.Port;
+    settings.Database = name;
+    settings.UserName = cluster.UserName;
+    settings.Password = cluster.Password;
+    return settings;
+}
+
+// Server, seeded database and a direct connection to it for the checks.
+class THoursServer
+{
+public:
+    THoursServer(const TServerDatabaseSettings &settings, const THoursSeed &seed)
+        : Server(settings), m_database(Server.Database())
+    {
+        Server.AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {Company, OtherCompany});
+        Server.AddUser(QStringLiteral("LUIS"), Password, QStringLiteral("A"), {OtherCompany});
+        Db = m_database.OpenConnection();
+        Seed(*Db, seed);
+        Server.Start();
+    }
+
+    std::unique_ptr<THoursClient> Client(const QString &user = QStringLiteral("ANA"),
+                                         int16_t company = Company, qint32 session = 0)
+    {
+        return std::make_unique<THoursClient>(Server.Host(), Server.Port(), user, Password, company, session);
+    }
+
+    // GN_DLOGE texts of a session, in the order written.
+    QStringList LogTexts(qint32 session)
+    {
+        TDbQuery query;
+        query.SetConnection(Db.get());
+        query.SQL() << QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE WHERE COD_EMPR = :C AND RMT_LOGP = :S "
+                                      "ORDER BY RMT_ERRO");
+        query.ParamByName(QStringLiteral("C")).SetAsSmallInt(Company);
+        query.ParamByName(QStringLiteral("S")).SetAsInteger(session);
+        query.Open();
+        QStringList texts;
+        for (query.First(); !query.Eof(); query.Next())
+            texts << query.FieldByName(QStringLiteral("TXT_ERRO")).AsString();
+        return texts;
+    }
+
+    TServerProcess Server;
+    std::unique_ptr<TDbConnection> Db;
+
+private:
+    TServerDatabase m_database;
+};
+
+} // namespace hoursdata

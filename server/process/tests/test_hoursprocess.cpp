@@ -1,0 +1,240 @@
+// The hours process as the module drives it: a real zappserver on SQLite and on PostgreSQL.
+
+#include "server/process/testing/hoursserver.h"
+
+#include <gtest/gtest.h>
+
+using namespace hoursdata;
+
+namespace {
+
+static auto *const pgEnv = ::testing::AddGlobalTestEnvironment(new PgTestEnvironment);
+
+const THoursSeed Seed{.Employees = 12, .ConceptsPerEmployee = 3, .Periods = 2, .DaysPerPeriod = 3};
+
+class HoursProcess : public ::testing::TestWithParam<QString>
+{
+protected:
+    void SetUp() override
+    {
+        TServerDatabaseSettings settings;
+        if (GetParam() == u"PG") {
+            ZM_REQUIRE_PG();
+            settings = FreshPgDatabase();
+        }
+        m_world = std::make_unique<THoursServer>(settings, Seed);
+        client = m_world->Client();
+    }
+
+    TGenericAnswer Run(const QString &guid, TDateTime from = FirstDay(), TDateTime to = Seed.LastDay())
+    {
+        return client->Procesar(guid, from, to);
+    }
+    TPayroll Payroll() { return ReadPayroll(*m_world->Db); }
+    TDbConnection &Db() { return *m_world->Db; }
+    QStringList Log() { return m_world->LogTexts(client->Session); }
+    int Scalar(const QString &sql)
+    {
+        QSqlQuery query = Db().SqlDatabase().exec(sql);
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    std::unique_ptr<THoursServer> m_world;
+    std::unique_ptr<THoursClient> client;
+};
+
+TEST_P(HoursProcess, CleanRunPublishesTheSumsOfTheHoursList)
+{
+    const QString guid = rtl::CreateGUIDString();
+    const TGenericAnswer run = Run(guid);
+    ASSERT_EQ(run.Result, 0) << run.Answer[0].AsString().toStdString();
+    EXPECT_EQ(run.Answer[1].AsInteger(), 0) << "no verification warnings";
+    EXPECT_EQ(run.Answer[3].AsInteger(), Seed.Rows());
+    EXPECT_EQ(Payroll(), ExpectedPayroll(Seed));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE GUI_PROC = '%1' AND RMT_IPRO = %2 AND "
+                              "FEC_DESD = '%3' AND FEC_HAST = '%4'")
+                   .arg(guid)
+                   .arg(client->Session)
+                   .arg(DateText(FirstDay()), DateText(Seed.LastDay()))),
+        Seed.Rows());
+    EXPECT_TRUE(Log().isEmpty()) << Log().join(u'\n').toStdString();
+
+    const TGenericAnswer progress = client->Progreso(guid);
+    ASSERT_EQ(progress.Result, 0) << progress.Answer[0].AsString().toStdString();
+    EXPECT_EQ(progress.Answer[0].AsInteger(), Seed.Rows());
+    EXPECT_EQ(progress.Answer[2].AsInteger(), Seed.Rows()) << "rows published";
+    EXPECT_EQ(progress.Answer[3].AsInteger(), Seed.Rows()) << "rows processed";
+}
+
+TEST_P(HoursProcess, WarningsOnlyRunPublishesAndSaysSo)
+{
+    // 13 hours in a one-day accrual period: more than 12 a day, within 24.
+    AddAccumulated(Db(), {AccumulatedRow(4, 4, 13.0, FirstDay(), FirstDay())});
+    TPayroll expected = ExpectedPayroll(Seed);
+    expected[{EmployeeCode(4), ContractOf(4), 4, DateText(FirstDay()), DateText(FirstDay())}] = {13.0,
+                                                                                                 ProtoHours};
+
+    const QString guid = rtl::CreateGUIDString();
+    const TGenericAnswer run = Run(guid);
+    ASSERT_EQ(run.Result, 0) << run.Answer[0].AsString().toStdString();
+    EXPECT_NE(run.Answer[1].AsInteger(), 0);
+    EXPECT_EQ(Payroll(), expected);
+    const QStringList log = Log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("<b>Empleado 1004:</b>  Contrato C1, concepto 4, período "
+                                                 "01/03/2024 - 01/03/2024: aviso de verificación")))
+        << log[0].toStdString();
+    EXPECT_EQ(client->Progreso(guid).Answer[2].AsInteger(), Seed.Rows() + 1);
+}
+
+struct ErrorCase
+{
+    const char *name;
+    QVariantList row;
+    const char *logPart;
+};
+
+TEST_P(HoursProcess, AnyErrorPublishesNothingAndTheLogSaysWhatToFix)
+{
+    ASSERT_EQ(Run(rtl::CreateGUIDString()).Result, 0);
+    const TPayroll before = Payroll();
+    // An accrual period that follows the seed's, so each bad row is a row of the list of its own.
+    const TDateTime day = Seed.LastDay() + 1;
+    const ErrorCase cases[] = {
+        {"negative", AccumulatedRow(2, 1, -2.0, day, day), "<b>Empleado 1002:</b>  Contrato C2, concepto 1"},
+        {"above 24 a day", AccumulatedRow(3, 3, 48.5, day, day + 1), "supera 24 horas por día"},
+        {"start after end", AccumulatedRow(5, 2, 4.0, day + 1, day), "posterior a la fecha final"},
+        {"inactive employee", AccumulatedRow(-1, 1, 8.0, day, day), "no está activo"},
+        {"quantity missing", AccumulatedRow(6, 1, QVariant(), day, day), "falta la cantidad"},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList row = c.row;
+        row[4] = DateText(day); // accrued inside the run's range
+        AddAccumulated(Db(), {row}, QStringLiteral("MALO"));
+        Db().ExecSQL(QStringLiteral("DELETE FROM GN_DLOGE"));
+
+        const QString guid = rtl::CreateGUIDString();
+        const TGenericAnswer run = Run(guid, FirstDay(), day + 1);
+        EXPECT_NE(run.Result, 0);
+        EXPECT_EQ(run.Answer[2].AsInteger(), 1) << "errors";
+        EXPECT_EQ(Payroll(), before);
+        const QStringList log = Log();
+        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log[0].contains(QString::fromUtf8(c.logPart))) << log[0].toStdString();
+        const TGenericAnswer progress = client->Progreso(guid);
+        EXPECT_EQ(progress.Answer[2].AsInteger(), 0) << "published";
+        EXPECT_EQ(progress.Answer[3].AsInteger(), Seed.Rows() + 1) << "processed";
+        Db().ExecSQL(QStringLiteral("DELETE FROM NM_ACUMU WHERE ACT_USUA = 'MALO'"));
+    }
+}
+
+TEST_P(HoursProcess, ReRunReplacesWhatTheSamePeriodPublished)
+{
+    ASSERT_EQ(Run(rtl::CreateGUIDString()).Result, 0);
+    // Employee 0 loses its hours, employee 1 gets one more hour on each day of the range.
+    Db().ExecSQL(QStringLiteral("DELETE FROM NM_ACUMU WHERE COD_EMPR = 1 AND COD_EMPL = 1000"));
+    Db().ExecSQL(
+        QStringLiteral("UPDATE NM_ACUMU SET CAN_ACUM = CAN_ACUM + 1 WHERE COD_EMPR = 1 AND COD_EMPL = 1001"
+                       " AND FEC_ACUM >= '%1'")
+            .arg(DateText(FirstDay())));
+    TPayroll expected = ExpectedPayroll(Seed);
+    for (auto it = expected.begin(); it != expected.end();) {
+        const QString employee = std::get<0>(it->first);
+        if (employee == EmployeeCode(0)) {
+            it = expected.erase(it);
+            continue;
+        }
+        if (employee == EmployeeCode(1))
+            it->second.CanAcum += Seed.DaysPerPeriod;
+        ++it;
+    }
+    const QString second = rtl::CreateGUIDString();
+    ASSERT_EQ(Run(second).Result, 0);
+    EXPECT_EQ(Payroll(), expected);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE GUI_PROC <> '%1'").arg(second)), 0);
+
+    // A run over the first period alone overlaps the last one: the rows it shares are replaced, not
+    // duplicated, and the others stay.
+    const QString third = rtl::CreateGUIDString();
+    ASSERT_EQ(Run(third, FirstDay(), Seed.PeriodStart(1) - 1).Result, 0);
+    EXPECT_EQ(Payroll(), expected);
+    EXPECT_EQ(client->Progreso(third).Answer[2].AsInteger(), int(expected.size()) / 2);
+}
+
+struct BadRequest
+{
+    const char *name;
+    std::function<void(Variant &, qint32 session)> spoil;
+    const char *answerPart;
+};
+
+TEST_P(HoursProcess, BadRequestsAreRefusedWithAClearText)
+{
+    ASSERT_EQ(Run(rtl::CreateGUIDString()).Result, 0);
+    const TPayroll before = Payroll();
+    const BadRequest cases[] = {
+        {"too few elements",
+         [](Variant &r, qint32 s) {
+             r = rtl::VarArrayOf({"Procesar", Variant(s)});
+         },
+         "arreglo de 8 elementos"},
+        {"foreign session", [](Variant &r, qint32 s) { r[1] = Variant(int32_t(s ^ 0x5a5a)); },
+         "no es una sesión abierta del usuario"},
+        {"session as text", [](Variant &r, qint32 s) { r[1] = Variant(QString::number(s)); },
+         "elemento 1 (número de sesión)"},
+        {"malformed GUID", [](Variant &r, qint32) { r[2] = Variant("{1234}"); }, "no es un GUID"},
+        {"empty statement", [](Variant &r, qint32) { r[3] = Variant("  "); },
+         "consulta de horas) debe ser un texto"},
+        {"date as text", [](Variant &r, qint32) { r[4] = Variant("2024-03-01"); },
+         "fecha inicial) debe ser una fecha"},
+        {"dates reversed", [](Variant &r, qint32) { r[4] = Variant::FromDate(Seed.LastDay() + 1); },
+         "la fecha inicial es posterior a la fecha final"},
+        {"overtime prototype null", [](Variant &r, qint32) { r[7] = Variant::Null(); },
+         "falta el prototipo de horas extra"},
+        {"unknown prototype", [](Variant &r, qint32) { r[6] = Variant(int16_t(77)); },
+         "el prototipo 77 de horas ordinarias no existe en la empresa 1"},
+        {"prototype out of range", [](Variant &r, qint32) { r[6] = Variant(int32_t(70000)); },
+         "entre -32768 y 32767"},
+        {"a write", [](Variant &r, qint32) { r[3] = Variant("DELETE FROM NM_NOVHO"); }, "no se admite"},
+        {"two statements",
+         [](Variant &r, qint32) { r[3] = Variant("SELECT COD_EMPL FROM BI_EMPLE; DELETE FROM NM_NOVHO"); },
+         "no se admite"},
+        {"not the hours list", [](Variant &r, qint32) { r[3] = Variant("SELECT COD_EMPL FROM BI_EMPLE"); },
+         "no devuelve la columna APE_EMPL"},
+    };
+    for (const BadRequest &c : cases) {
+        SCOPED_TRACE(c.name);
+        Db().ExecSQL(QStringLiteral("DELETE FROM GN_DLOGE"));
+        Variant request = client->Request(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay());
+        c.spoil(request, client->Session);
+        const TGenericAnswer run = client->Generic(request);
+        EXPECT_NE(run.Result, 0);
+        const QString text = run.Answer[0].AsString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.answerPart))) << text.toStdString();
+        EXPECT_EQ(run.Answer[1].AsInteger(), 0);
+        EXPECT_EQ(Log(), QStringList{text}) << "the error report shows the refusal";
+        EXPECT_EQ(Payroll(), before);
+    }
+}
+
+TEST_P(HoursProcess, ProgressOnlyForTheCallersOwnRuns)
+{
+    const QString guid = rtl::CreateGUIDString();
+    ASSERT_EQ(Run(guid).Result, 0);
+    // Another user names the run's session; the form's own connection (same user) may.
+    auto stranger = m_world->Client(QStringLiteral("LUIS"), OtherCompany, client->Session);
+    stranger->Company = Company;
+    EXPECT_NE(stranger->Progreso(guid).Result, 0);
+    auto form = m_world->Client(QStringLiteral("ANA"), Company, client->Session);
+    const TGenericAnswer progress = form->Progreso(guid);
+    ASSERT_EQ(progress.Result, 0) << progress.Answer[0].AsString().toStdString();
+    EXPECT_EQ(progress.Answer[3].AsInteger(), Seed.Rows());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, HoursProcess,
+                         ::testing::Values(QStringLiteral("SQLite"), QStringLiteral("PG")),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
