@@ -22,6 +22,9 @@ mkdir -p build-fuzz
     cmake --build --preset fuzz --target "$target"
 ) 9>build-fuzz/.build.lock
 
+# Other fuzz tests may be configuring the tree meanwhile: a vanishing folder must not fail the search.
+binary=$(find "$source_dir/build-fuzz" -type f -name "$target" -perm -u+x 2>/dev/null | head -n 1 || true)
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/artifacts"
@@ -29,7 +32,6 @@ if [[ -d $corpus ]]; then
     cp -r "$corpus"/. "$work/corpus/"
 fi
 
-binary=$(find "$source_dir/build-fuzz" -type f -name "$target" -perm -u+x | head -n 1)
 if [[ -z $binary ]]; then
     echo "fuzz target $target not found under build-fuzz" >&2
     exit 1
