@@ -171,7 +171,67 @@ TDataPacket RunQuery(TDbConnection &connection, const QString &text, const TPara
     return QueryPacket(query, declared);
 }
 
+// --- PostgreSQL: a read-only transaction as a role that may read only the temp views that show
+// the caller's company (and the tables without companies).
+
+const QString ReaderRole = QStringLiteral("zm_lector");
+
+void PreparePgViews(TDbConnection &connection, qint16 company)
+{
+    if (connection.property("zmGuardCompany").isValid() &&
+        connection.property("zmGuardCompany").toInt() == company)
+        return;
+    for (const TAllowedTable &table : AllowedTables) {
+        const QString name = QString::fromLatin1(table.Name);
+        if (!table.PerCompany)
+            continue;
+        // company is a number, so it may stand in the view's text
+        connection.ExecSQL(
+            QStringLiteral("CREATE OR REPLACE TEMP VIEW %1 AS SELECT * FROM public.%1 WHERE COD_EMPR = %2")
+                .arg(name)
+                .arg(company));
+        connection.ExecSQL(QStringLiteral("GRANT SELECT ON pg_temp.%1 TO %2").arg(name, ReaderRole));
+    }
+    connection.setProperty("zmGuardCompany", int(company));
+}
+
+TDataPacket RunPgQuery(TDbConnection &connection, qint16 company, const QString &statement,
+                       const TParams &params, const TReadOnlyQueryLimits &limits, const TFieldDefs &declared)
+{
+    // the one way a SELECT could leave the reader role
+    if (statement.contains(u"set_config", Qt::CaseInsensitive))
+        throw EReadOnlyQueryError(Refused + QStringLiteral("set_config"));
+    PreparePgViews(connection, company);
+    connection.StartTransaction();
+    try {
+        connection.ExecSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
+        connection.ExecSQL(QStringLiteral("SET LOCAL statement_timeout = %1").arg(limits.TimeoutMs));
+        connection.ExecSQL(QStringLiteral("SET LOCAL ROLE ") + ReaderRole);
+        TDataPacket packet = RunQuery(connection, statement, params, limits.MaxRows, declared);
+        connection.Rollback();
+        return packet;
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+}
+
 } // namespace
+
+void PrepareReadOnlyQueries(TDbConnection &connection)
+{
+    if (connection.Driver() != TDbDriver::PG)
+        return;
+    connection.ExecSQL(
+        QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                       "CREATE ROLE %1 NOLOGIN; END IF; END $$")
+            .arg(ReaderRole));
+    connection.ExecSQL(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(ReaderRole));
+    for (const TAllowedTable &table : AllowedTables)
+        if (!table.PerCompany)
+            connection.ExecSQL(
+                QStringLiteral("GRANT SELECT ON public.%1 TO %2").arg(QLatin1String(table.Name), ReaderRole));
+}
 
 TDataPacket RunReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
                              const TReadOnlyQueryLimits &limits, const TFieldDefs &declared)
@@ -185,6 +245,8 @@ TDataPacket RunReadOnlyQuery(const TCallContext &context, const QString &text, c
             TSqliteGuard guard(connection, context.CompanyCode, limits.TimeoutMs);
             return RunQuery(connection, statement, params, limits.MaxRows, declared);
         }
+        if (connection.Driver() == TDbDriver::PG)
+            return RunPgQuery(connection, context.CompanyCode, statement, params, limits, declared);
         throw EReadOnlyQueryError(QStringLiteral("Base de datos sin consultas de solo lectura"));
     } catch (const EReadOnlyQueryError &) {
         throw;

@@ -22,3 +22,7 @@ struct TReadOnlyQueryLimits
 // field definitions (see QueryPacket).
 TDataPacket RunReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
                              const TReadOnlyQueryLimits &limits = {}, const TFieldDefs &declared = {});
+
+// Sets up, once per database, what RunReadOnlyQuery needs there (PostgreSQL: the reader role
+// "zm_lector", which the server's database user must be allowed to create and join).
+void PrepareReadOnlyQueries(TDbConnection &connection);

@@ -2,6 +2,7 @@
 
 #include "platform/db/dbquery.h"
 #include "schema/schemascripts.h"
+#include "server/readonlyquery.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void TServerDatabase::Prepare()
     const std::unique_ptr<TDbConnection> connection = OpenConnection();
     ApplySchema(*connection);
     SeedPrograms(*connection);
+    PrepareReadOnlyQueries(*connection);
 }
 
 TDbConnection &TServerDatabase::ThreadConnection()

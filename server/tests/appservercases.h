@@ -1,0 +1,394 @@
+#pragma once
+
+// The cases of zappserver as the module meets it, shared by the SQLite and PostgreSQL test
+// executables. The including file defines AppServerDatabase(), AppServerDatabaseReady() and the
+// macro ZM_APPSERVER_REQUIRE() (skips or fails a test whose database cannot run).
+
+#include "platform/db/dbquery.h"
+#include "platform/rpc/rpcclient.h"
+#include "platform/rpc/rpcerror.h"
+#include "platform/rpc/wire.h"
+#include "server/appsession.h"
+#include "server/testing/serverprocess.h"
+
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace rtl;
+
+TServerDatabaseSettings AppServerDatabase();
+bool AppServerDatabaseReady();
+
+inline const QString Password = QStringLiteral("clave-secreta-1");
+
+const char *const SeedStatements[] = {
+    "INSERT INTO BI_EMPLE VALUES (1, 100, 'PEREZ', 'ANA', 'DNI100', 'A', 'T', '2024-01-01', 'A')",
+    "INSERT INTO BI_EMPLE VALUES (2, 200, 'OTRA', 'EMPRESA', 'DNI200', 'A', 'T', '2024-01-01', 'A')",
+    "INSERT INTO NM_TPROT VALUES (1, 10, 'HORAS ORDINARIAS', 'P')",
+    "INSERT INTO NM_TPROT VALUES (1, 11, 'SOBRETIEMPOS', 'P')",
+    "INSERT INTO NM_TPROT VALUES (2, 10, 'OTRA EMPRESA', 'P')",
+    "INSERT INTO NM_PROTO VALUES (1, 10, 1)",
+    "INSERT INTO NM_PROTO VALUES (2, 10, 1)",
+    "INSERT INTO NM_ACUMU VALUES (1, 100, 'C1', 1, '2024-03-04', 8, '2024-03-01', '2024-03-31', 'T', "
+    "'2024-01-01', 'A')",
+    "INSERT INTO NM_ACUMU VALUES (1, 100, 'C1', 1, '2024-03-05', 7.5, '2024-03-01', '2024-03-31', 'T', "
+    "'2024-01-01', 'A')",
+    "INSERT INTO NM_ACUMU VALUES (2, 100, 'C1', 1, '2024-03-04', 99, '2024-03-01', '2024-03-31', 'T', "
+    "'2024-01-01', 'A')",
+    "INSERT INTO gn_paise (cod_pais, nom_pais) VALUES (51, 'PERU')",
+    "INSERT INTO gn_divip VALUES (51, 15, 0, 0, 'LIMA')",
+    "INSERT INTO gn_divip VALUES (51, 15, 1, 0, 'LIMA METROPOLITANA')",
+};
+
+const QString HoursText = QStringLiteral(
+    "{IF MSSQL}\n"
+    "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, "
+    "FEC_FINA, "
+    "b.REL_EMPL\n"
+    "FROM   NM_ACUMU a, BI_EMPLE b\n"
+    "where  a.COD_EMPR = b.COD_EMPR\n"
+    "  and  a.COD_EMPL = b.COD_EMPL\n"
+    "  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and (COD_PROT = "
+    ":P_COD_PROH or COD_PROT = :P_COD_PROS))\n"
+    "  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)\n"
+    "{FI}\n"
+    " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL \n"
+    " ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
+
+inline TParams HoursParams()
+{
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROH"), ptInput).SetAsSmallInt(10);
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROS"), ptInput).SetAsSmallInt(11);
+    params.CreateParam(ftDate, QStringLiteral("P_FEC_INIC"), ptInput).SetAsDate(EncodeDate(2024, 3, 1));
+    params.CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput).SetAsDate(EncodeDate(2024, 3, 31));
+    return params;
+}
+
+inline Variant LoginArray(const QString &user, const QString &password, int company)
+{
+    return VarArrayOf({"alias", Variant(user), Variant(password), "A", Variant(int32_t(company)), "ZNmPcaht",
+                       "127.0.0.1", "DCOM", "N"});
+}
+
+class AppServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!AppServerDatabaseReady())
+            return;
+        s_server = new TServerProcess(AppServerDatabase());
+        s_server->AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {1});
+        s_server->AddUser(QStringLiteral("LUIS"), Password, QStringLiteral("B"), {2});
+        TServerDatabase database(s_server->Database());
+        const auto connection = database.OpenConnection();
+        for (const char *statement : SeedStatements)
+            connection->ExecSQL(QString::fromUtf8(statement));
+        s_server->Start({QStringLiteral("--max-rows"), QStringLiteral("50")});
+    }
+    void SetUp() override
+    {
+        ZM_APPSERVER_REQUIRE();
+        ASSERT_NE(s_server, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    static std::unique_ptr<TRpcClient> Connect(const QString &classId = DcomClassId)
+    {
+        auto client = std::make_unique<TRpcClient>();
+        client->Connect(s_server->Host(), s_server->Port(), classId);
+        return client;
+    }
+    static std::unique_ptr<TRpcClient> Login(const QString &user = QStringLiteral("ANA"),
+                                             Variant *answer = nullptr)
+    {
+        auto client = Connect();
+        const Variant result = client->Authenticate(user, Password);
+        if (answer)
+            *answer = result;
+        return client;
+    }
+    static TDbConnection &Db()
+    {
+        static thread_local TServerDatabase database(s_server->Database());
+        return database.ThreadConnection();
+    }
+
+    static inline TServerProcess *s_server = nullptr;
+};
+
+TEST_F(AppServer, BothClassIdentifiersAreServedAndOthersRefused)
+{
+    for (const QString &classId : {DcomClassId, NetClassId}) {
+        auto client = Connect(classId);
+        EXPECT_NO_THROW(client->Authenticate(QStringLiteral("ANA"), Password));
+    }
+    TRpcClient stranger;
+    EXPECT_THROW(stranger.Connect(s_server->Host(), s_server->Port(),
+                                  QStringLiteral("{00000000-0000-0000-0000-000000000000}")),
+                 ERpcError);
+}
+
+TEST_F(AppServer, LoginAnswerCarriesWhatTheFrameworkNeeds)
+{
+    Variant answer;
+    auto client = Login(QStringLiteral("ANA"), &answer);
+    ASSERT_TRUE(VarIsArray(answer));
+    EXPECT_EQ(answer[0].AsString(), u"ANA");
+    EXPECT_EQ(answer[1].AsString(), u"A");
+    EXPECT_EQ(answer[2][0][0].AsInteger(), 1);
+    EXPECT_EQ(answer[2][0][1].AsString(), u"Empresa 1");
+    EXPECT_EQ(answer[3].AsInteger(), 1);
+    EXPECT_EQ(answer[4].AsString(), u"127.0.0.1");
+    EXPECT_GT(answer[5].AsInteger(), 0);
+    Variant second;
+    Login(QStringLiteral("ANA"), &second);
+    EXPECT_NE(second[5].AsInteger(), answer[5].AsInteger());
+}
+
+TEST_F(AppServer, BadLoginsAreRefusedWithOneTextAndNoSecretInTheLog)
+{
+    struct Case
+    {
+        const char *User;
+        const char *Password;
+    };
+    for (const Case &c : {Case{"ANA", "otra-clave-xyz"}, Case{"NADIE", "clave-secreta-1"}}) {
+        auto client = Connect();
+        try {
+            client->Authenticate(QString::fromUtf8(c.User), QString::fromUtf8(c.Password));
+            ADD_FAILURE() << c.User;
+        } catch (const ERpcError &e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Usuario o contraseña inválidos"));
+        }
+    }
+    const QString log = s_server->ErrorOutput();
+    EXPECT_TRUE(log.contains(u"NADIE"));
+    EXPECT_FALSE(log.contains(u"otra-clave-xyz"));
+    EXPECT_FALSE(log.contains(Password));
+}
+
+TEST_F(AppServer, CallsBeforeLoginAreRefused)
+{
+    auto client = Connect();
+    QList<Variant> none;
+    EXPECT_THROW(client->Call(QStringLiteral("BuscarFechaServidor"), none), ERpcError);
+    EXPECT_THROW(client->OpenProvider(QStringLiteral("SPrvdrNmTproH"), {}, {}), ERpcError);
+}
+
+TEST_F(AppServer, ProgramLoginChecksTheArrayUserPasswordAndCompany)
+{
+    struct Case
+    {
+        Variant Login;
+        int Result;
+    };
+    const Case cases[] = {
+        {LoginArray(QStringLiteral("ANA"), Password, 1), 0},
+        {LoginArray(QStringLiteral("ana "), Password, 1), 0},
+        {LoginArray(QStringLiteral("ANA"), QStringLiteral("mala"), 1), 1},
+        {LoginArray(QStringLiteral("LUIS"), Password, 2), 1}, // another user than the connection's
+        {LoginArray(QStringLiteral("ANA"), Password, 2), 1},  // not one of her companies
+        {VarArrayOf({"alias", "ANA"}), 1},
+        {VarArrayOf({"alias", "ANA", Variant(Password), "A", "1", "ZNmPcaht", "ip", "DCOM", "N"}), 1},
+    };
+    auto client = Login();
+    for (const Case &c : cases) {
+        QList<Variant> args{c.Login, VarArrayCreate(0, -1), Variant(QString())};
+        EXPECT_EQ(client->Call(QStringLiteral("ProgramLogin"), args).AsInteger(), c.Result);
+        EXPECT_EQ(args[2].AsString().isEmpty(), c.Result == 0) << args[2].AsString().toStdString();
+    }
+    QList<Variant> appserver{Variant("DCOM"), Variant("srv")};
+    EXPECT_TRUE(VarIsEmpty(client->Call(QStringLiteral("Set_Appserver"), appserver)));
+}
+
+TEST_F(AppServer, ServerDateAndProgramEntries)
+{
+    auto client = Login();
+    QList<Variant> none;
+    const Variant now = client->Call(QStringLiteral("Buscarfechaservidor"), none);
+    EXPECT_EQ(rtl::VarType(now), varDate);
+    EXPECT_NEAR(now.AsDateTime(), Now(), 1.0 / 24 / 60);
+
+    QList<Variant> args{VarArrayOf({"\"ZNmTprot\",\"ZNmTprot\""}), Variant("ANA clave 1A"), Variant("A"),
+                        Variant("ANA"), Variant()};
+    client->Call(QStringLiteral("BuscarPathProgramaArreglo"), args);
+    EXPECT_EQ(args[4][0].AsString(), u"\"ZNmTprot\",\"ZNmTprot\"");
+}
+
+TEST_F(AppServer, DiviPolNamesTheLevels)
+{
+    auto client = Login();
+    QList<Variant> args{
+        VarArrayOf({Variant(int32_t(51)), Variant(int32_t(15)), Variant(int32_t(1)), Variant(int32_t(0))}),
+        VarArrayCreate(0, -1), Variant(QString())};
+    ASSERT_EQ(client->Call(QStringLiteral("DiviPol"), args).AsInteger(), 0)
+        << args[2].AsString().toStdString();
+    EXPECT_EQ(args[1][0].AsString(), u"PERU");
+    EXPECT_EQ(args[1][1].AsString(), u"LIMA");
+    EXPECT_EQ(args[1][2].AsString(), u"LIMA METROPOLITANA");
+    EXPECT_EQ(args[1][3].AsString(), u"");
+    QList<Variant> bad{VarArrayOf({"x"}), Variant(), Variant(QString())};
+    EXPECT_EQ(client->Call(QStringLiteral("DiviPol"), bad).AsInteger(), 1);
+    EXPECT_FALSE(bad[2].AsString().isEmpty());
+}
+
+TEST_F(AppServer, ProvidersAnswerTheFieldListsTheClientExpects)
+{
+    struct Case
+    {
+        const char *Provider;
+        QStringList Fields;
+    };
+    auto client = Login();
+    TParams prototypes;
+    prototypes.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(1);
+    const TDataPacket list = client->OpenProvider(QStringLiteral("SPrvdrNmTprot"), prototypes, {});
+    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.Row(0)[0].AsInteger(), 10);
+    EXPECT_EQ(list.FieldDefs()[1].DataType, ftFixedChar);
+    EXPECT_EQ(list.FieldDefs()[1].Size, 40);
+    for (const char *buffer : {"SPrvdrNmTproH", "SPrvrNmTproS"}) {
+        const TDataPacket packet = client->OpenProvider(QString::fromLatin1(buffer), {}, {});
+        EXPECT_EQ(packet.FieldCount(), 2);
+        EXPECT_EQ(packet.FieldDefs()[0].Name, u"COD_PROT");
+    }
+    const TDataPacket hours = client->OpenProvider(QStringLiteral("SPrvdrInfo"), HoursParams(), HoursText);
+    ASSERT_EQ(hours.RowCount(), 1); // company 2's 99 hours stay invisible
+    EXPECT_EQ(hours.FieldCount(), 9);
+    EXPECT_EQ(hours.FieldDefs()[4].DataType, ftSmallint);
+    EXPECT_DOUBLE_EQ(hours.Row(0)[5].AsDouble(), 15.5);
+    EXPECT_EQ(hours.Row(0)[8].AsString(), u"DNI100");
+
+    TParams foreign;
+    foreign.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(2);
+    EXPECT_THROW(client->OpenProvider(QStringLiteral("SPrvdrNmTprot"), foreign, {}), ERpcError);
+}
+
+TEST_F(AppServer, TextStatementsRunOnlyAsOneReadOnlySelect)
+{
+    const char *const refused[] = {
+        "INSERT INTO NM_TPROT VALUES (1, 99, 'X', 'P')",
+        "UPDATE NM_TPROT SET NOM_PROT = 'X'",
+        "DELETE FROM NM_TPROT",
+        "PRAGMA table_info(GN_USUAR)",
+        "ATTACH DATABASE '/tmp/x.sqlite' AS x",
+        "SELECT * FROM NM_TPROT; DELETE FROM NM_TPROT",
+        "SELECT COD_USUA, HAS_PASS FROM GN_USUAR",
+        "SELECT * FROM main.NM_ACUMU",
+        "SELECT * FROM public.NM_ACUMU",
+        "SELECT name FROM sqlite_master",
+        "WITH x AS (SELECT 1) DELETE FROM NM_TPROT",
+        "SELECT set_config('role', 'none', false), COD_PROT FROM NM_TPROT",
+    };
+    auto client = Login();
+    for (const char *text : refused)
+        EXPECT_THROW(client->OpenProvider(QStringLiteral("DtsPTemporal"), {}, QString::fromUtf8(text)),
+                     ERpcError)
+            << text;
+    const TDataPacket prototypes =
+        client->OpenProvider(QStringLiteral("DtsPTemporal"), {},
+                             QStringLiteral("SELECT COD_PROT, NOM_PROT FROM NM_TPROT WHERE TIP_PROT = 'P';"));
+    EXPECT_EQ(prototypes.RowCount(), 2); // company 2's prototype is not seen
+    // more rows than the server's cap (50) are refused, not cut
+    EXPECT_THROW(
+        client->OpenProvider(QStringLiteral("DtsPTemporal"), {},
+                             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 60) SELECT i FROM n")),
+        ERpcError);
+}
+
+TEST_F(AppServer, EjecutarSqlRunsOnlyTheCleanupDeletesOfTheCallersOwnSession)
+{
+    Variant answer;
+    auto client = Login(QStringLiteral("ANA"), &answer);
+    const int32_t session = answer[5].AsInteger();
+    Db().ExecSQL(
+        QStringLiteral("INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_USUA, COD_PROG, RES_RGPR) VALUES "
+                       "(%1, 1, 'ANA', 'ZNmPcaht', 'A'), (%1, 1, 'OTRO', 'ZNmPcaht', 'A')")
+            .arg(session));
+    const QString registry = QStringLiteral(
+        " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND   "
+        "     "
+        "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ");
+    struct Case
+    {
+        Variant Request;
+        int Result;
+    };
+    const Case cases[] = {
+        {VarArrayOf({Variant(QStringLiteral("DELETE FROM GN_USUAR")), Variant(int16_t(1)), Variant(session),
+                     "ANA", "ZNmPcaht"}),
+         1},
+        {VarArrayOf(
+             {Variant(registry), Variant(int16_t(1)), Variant(int32_t(session ^ 1)), "ANA", "ZNmPcaht"}),
+         1},
+        {VarArrayOf({Variant(registry), Variant(int16_t(2)), Variant(session), "ANA", "ZNmPcaht"}), 1},
+        {VarArrayOf({Variant(registry), Variant(int16_t(1)), Variant(session), "OTRO", "ZNmPcaht"}), 1},
+        {VarArrayOf(
+             {Variant(registry.simplified()), Variant(int16_t(1)), Variant(session), "ana", "znmpcaht"}),
+         0},
+    };
+    for (const Case &c : cases) {
+        QList<Variant> args{c.Request, Variant(), Variant(QString())};
+        EXPECT_EQ(client->Call(QStringLiteral("EjecutarSQL"), args).AsInteger(), c.Result);
+        EXPECT_EQ(args[2].AsString().isEmpty(), c.Result == 0);
+    }
+    TDbQuery left;
+    left.SetConnection(&Db());
+    left.SetSQL({QStringLiteral("SELECT COD_USUA FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(session)});
+    left.Open();
+    ASSERT_EQ(left.RecordCount(), 1);
+    EXPECT_EQ(left.FieldByName(QStringLiteral("COD_USUA")).AsString().trimmed(), u"OTRO");
+}
+
+TEST_F(AppServer, TwentyClientsAtOnceGetTheirOwnAnswers)
+{
+    constexpr int Clients = 20;
+    std::vector<std::thread> threads;
+    std::atomic<int> correct = 0;
+    for (int i = 0; i < Clients; ++i)
+        threads.emplace_back([&correct] {
+            try {
+                Variant answer;
+                auto client = Login(QStringLiteral("ANA"), &answer);
+                bool ok = answer[0].AsString() == u"ANA";
+                for (int call = 0; call < 5; ++call) {
+                    const TDataPacket hours =
+                        client->OpenProvider(QStringLiteral("SPrvdrInfo"), HoursParams(), HoursText);
+                    ok = ok && hours.RowCount() == 1 && hours.Row(0)[5].AsDouble() == 15.5;
+                }
+                correct += ok ? 1 : 0;
+            } catch (const Exception &) {
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(correct.load(), Clients);
+}
+
+TEST_F(AppServer, AClientLeavingMidCallDoesNotStopTheServer)
+{
+    for (int i = 0; i < 5; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(s_server->Host(), s_server->Port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        TRpcMessage hello;
+        hello.Kind = TRpcKind::Hello;
+        hello.Name = DcomClassId;
+        const QByteArray frame = wire::EncodeFrame(hello);
+        socket.write(frame.left(frame.size() / 2 + i)); // cut in the middle of a frame
+        socket.waitForBytesWritten(1000);
+        socket.abort();
+    }
+    auto client = Login();
+    QList<Variant> none;
+    EXPECT_EQ(rtl::VarType(client->Call(QStringLiteral("BuscarFechaServidor"), none)), varDate);
+    EXPECT_TRUE(s_server->Running());
+}
