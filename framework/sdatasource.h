@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/data/datasource.h"
+
+// The package's data source.
+class SDataSource : public TDataSource
+{
+    Q_OBJECT
+public:
+    explicit SDataSource(QObject *parent = nullptr) : TDataSource(parent) {}
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/ui/button.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class SClientDataSet;
+
+// One condition of a query-by-example: a field of the dataset and the value it must equal (a
+// prefix, compared without case, for text fields when SQLUpperCase).
+struct TQbeCondicion
+{
+    QString Campo;
+    QString Valor;
+};
+
+// Query-by-example button over an SClientDataSet. The dataset's statement when bound (or when
+// Inicializar runs with Reiniciar on) is the base; every open composes base + conditions afresh, so
+// what the dataset's BeforeOpen appends never piles up. Tag 1: the base already holds WHERE, the
+// conditions are joined with " AND "; Tag 0: the first one opens a " WHERE ". Values always travel as
+// bound parameters. OnSetupParametros runs before each open, after the statement is composed.
+class TZSDBQbe : public TButton
+{
+public:
+    explicit TZSDBQbe(QWidget *parent = nullptr);
+
+    void SetDataset(SClientDataSet *dataSet);
+    SClientDataSet *Dataset() const { return m_dataSet; }
+
+    int Tag = 0;
+    bool PermiteFiltro = false;
+    bool Refrescar = true;
+    bool SQLUpperCase = false;
+    bool Reiniciar = false;  // Inicializar takes the dataset's present statement as the new base
+    QString FormatoFecha;     // how date values are typed in the conditions
+    std::function<void()> OnSetupParametros;
+
+    // Asks the user for the conditions; nullopt cancels. The default is a small dialog with one
+    // value box per field of the dataset (tests replace it).
+    std::function<std::optional<QList<TQbeCondicion>>(TZSDBQbe &)> PedirCondiciones;
+
+    bool Flat() const { return isFlat(); }
+    void SetFlat(bool flat) { setFlat(flat); }
+
+    // Clears the conditions (and takes a new base when Reiniciar); opens the dataset when pBoAbrir.
+    void Inicializar(bool pBoAbrir);
+    // (Re)opens the dataset with the base statement plus a condition text written by the caller
+    // (" WHERE 1=0", " AND 1=0", or empty for every row).
+    void Zquery(const QString &condicion);
+    // (Re)opens the dataset with the base statement plus the given conditions.
+    void Consultar(const QList<TQbeCondicion> &condiciones);
+
+private:
+    void takeBase();
+    void open(const QString &condicion);
+    void clicked();
+
+    QPointer<SClientDataSet> m_dataSet;
+    QStringList m_baseSQL;   // the base as SQL lines, when the dataset keeps lines
+    QString m_baseCommand;   // else the base command text
+    QList<TQbeCondicion> m_condiciones;
+};
