@@ -69,10 +69,13 @@ const TParam &Required(const TParams &params, const QString &name)
 }
 
 // A text parameter that the client may leave unassigned: then it does not filter.
+// A parameter that is absent or travels without a value is the empty text, which the statements
+// read as "any" (a null text would match nothing).
 QString Optional(const TParams &params, const QString &name)
 {
     const TParam *param = params.FindParam(name);
-    return param ? rtl::VarToStr(param->Value()).trimmed() : QString();
+    const QString text = param ? rtl::VarToStr(param->Value()).trimmed() : QString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 } // namespace
