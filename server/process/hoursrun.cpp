@@ -216,7 +216,7 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
     QSet<TPayrollKey> seen;
     seen.reserve(outcome.Rows);
     THoursRow row;
-    inTransaction(connection, [&] {
+    {
         std::vector<Variant> values;
         for (int i = 0; i < outcome.Rows; ++i) {
             if (m_cancelled)
@@ -245,7 +245,7 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
                 load.Stage(row, *prototype);
             registry.Report(i + 1, row.CodEmpl, row.NomEmpl, checking);
         }
-    });
+    }
 
     const QString publishing =
         outcome.Errors ? QStringLiteral("Registrando errores") : QStringLiteral("Publicando en nómina");

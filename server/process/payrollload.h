@@ -25,8 +25,9 @@ struct TPayrollRun
 // earlier run of the same company and period had published. Rows upsert by the primary key, so a
 // run whose period overlaps another's replaces the rows they share instead of duplicating them.
 //
-// Staging runs in batched multi-row inserts through prepared statements; call Stage inside a
-// transaction of the caller's so the batches do not commit one by one.
+// Staging runs in batched multi-row inserts through prepared statements, each committing on its
+// own: a transaction would take the database's write lock on SQLite (it begins IMMEDIATE), and a
+// batch of the temporary table costs no sync of the database file.
 class TPayrollLoad
 {
 public:

@@ -1,0 +1,54 @@
+// A monitor polling the run's registry row through "DtsPGnRgpro" on a connection of its own, as the
+// module's progress display does, sees the items done grow while a large run works.
+
+#include "server/process/testing/hoursserver.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+using namespace hoursdata;
+
+namespace {
+
+TEST(HoursMonitor, SeesItemsDoneGrowDuringALargeRun)
+{
+    const THoursSeed seed{.Employees = 6000, .ConceptsPerEmployee = 5, .Periods = 2, .DaysPerPeriod = 1};
+    THoursServer world({}, seed);
+    auto form = world.Client();
+
+    TGenericAnswer run;
+    std::atomic<bool> finished = false;
+    std::thread runner([&] {
+        auto thread = world.Client(QStringLiteral("ANA"), Company, form->Session);
+        run = thread->Procesar(rtl::CreateGUIDString(), FirstDay(), seed.LastDay());
+        finished = true;
+    });
+
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput).SetAsSmallInt(Company);
+    params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_IPRO"), ptInput).SetAsInteger(form->Session);
+    params.CreateParam(ftString, QStringLiteral("PST_COD_PROG"), ptInput);
+    params.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput);
+    std::set<int> seen;
+    QString lastEmployee;
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 120'000) {
+        const TDataPacket rows = form->Rpc.OpenProvider(QStringLiteral("DtsPGnRgpro"), params, QString());
+        if (rows.RowCount() == 1) {
+            const std::vector<Variant> row = rows.Row(0);
+            seen.insert(row[size_t(rows.FieldDefs().IndexOf(QStringLiteral("NRO_REGI")))].AsInteger());
+            lastEmployee = rtl::VarToStr(row[size_t(rows.FieldDefs().IndexOf(QStringLiteral("NOM_EMPL")))]);
+        }
+    }
+    runner.join();
+    ASSERT_EQ(run.Result, 0) << run.Answer[0].AsString().toStdString();
+    const auto between =
+        std::count_if(seen.begin(), seen.end(), [&](int n) { return n > 0 && n < seed.Rows(); });
+    EXPECT_GE(between, 2) << "states seen: " << seen.size();
+    EXPECT_TRUE(lastEmployee.startsWith(QStringLiteral("APELLIDO"))) << lastEmployee.toStdString();
+}
+
+} // namespace
