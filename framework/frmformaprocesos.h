@@ -60,4 +60,5 @@ public:
 
 private:
     void fillCompanies(const Variant &companies, int current);
+    void useSelectedCompany();
 };

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class SClientDataSet;
+#include "framework/sclientdataset.h"
 
 // One condition of a query-by-example: a field of the dataset and the value it must equal (a
 // prefix, compared without case, for text fields when SQLUpperCase).
@@ -34,8 +34,8 @@ public:
     bool PermiteFiltro = false;
     bool Refrescar = true;
     bool SQLUpperCase = false;
-    bool Reiniciar = false;  // Inicializar takes the dataset's present statement as the new base
-    QString FormatoFecha;     // how date values are typed in the conditions
+    bool Reiniciar = false; // Inicializar takes the dataset's present statement as the new base
+    QString FormatoFecha;   // how date values are typed in the conditions
     std::function<void()> OnSetupParametros;
 
     // Asks the user for the conditions; nullopt cancels. The default is a small dialog with one
@@ -54,12 +54,11 @@ public:
     void Consultar(const QList<TQbeCondicion> &condiciones);
 
 private:
+    SClientDataSet &boundDataSet() const;
     void takeBase();
-    void open(const QString &condicion);
     void clicked();
 
     QPointer<SClientDataSet> m_dataSet;
-    QStringList m_baseSQL;   // the base as SQL lines, when the dataset keeps lines
-    QString m_baseCommand;   // else the base command text
-    QList<TQbeCondicion> m_condiciones;
+    QStringList m_baseSQL; // the base as SQL lines, when the dataset keeps lines
+    QString m_baseCommand; // else the base command text
 };

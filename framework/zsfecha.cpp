@@ -1,0 +1,6 @@
+#include "framework/zsfecha.h"
+
+TZsFecha::TZsFecha(QWidget *parent) : TDatePicker(parent)
+{
+    setAutoRaise(true);
+}
