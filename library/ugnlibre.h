@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class TDBGrid;
+
 enum TTipoRedondeo { trNormal, trPorArriba, trPorAbajo };
 using TArrayVar = std::array<Variant, 2>;
 using TArrayPalabras = QStringList;
@@ -163,7 +165,44 @@ public:
     void ReConsultar(TClientDataSet &pDataSet, std::vector<Variant> pValores, bool pBoForzar);
     void ReConsultar(TDbQuery &pDataSet, std::vector<Variant> pValores, bool pBoForzar);
 
+    // SQL text helpers (sqltextos.cpp). Keywords count as whole words of the statement's own level:
+    // not inside quoted texts or identifiers, comments or parentheses (a subquery's clauses are not
+    // the statement's), in any letter case; the pieces keep the text's own case.
+    QString SentenciaWhere(const TClientDataSet &pQry) const;
+    // The new ordering must be a list of columns (names, qualified names or positions, each with an
+    // optional ASC or DESC); anything else raises Exception before the query is touched.
+    void VerOrden(TDbQuery &pQuery, const QString &pStFiltro) const;
+    // The dataset of the same name in the application's component (an object owned by Application())
+    // named like pDataset's owner, when that owner's name holds "_"; pDataset itself when it does not
+    // or when the application has no such component; nullptr when that component owns no object of
+    // that name. An owned object of that name that is not a dataset raises Exception.
+    TDataSet *BuscarDataset(TDataSet *pDataset) const;
+    // The first column showing the field (exact name); EListError when no column does.
+    int32_t NumeroColumna(TDBGrid &Grilla, const QString &NomCampo) const;
+
+    // Political division names through the application server (divipol.cpp). The four datasets read
+    // their rows from "DtsPTemporal" on first use and keep them for the module's lifetime.
+    void LocalQuerys(IAppServerProvider &DComConnection, const Variant &Pais, const Variant &Dpto,
+                     const Variant &Mpio, const Variant &Loca, QString &NomPais, QString &NomDpto,
+                     QString &NomMpio, QString &NomLoca);
+    // Sets the named fields (as text) from the server's answer for the codes; Null codes are sent as
+    // 0. Raises Exception with the server's text when it refuses, and without changing any field when
+    // a name is unknown or the answer is short.
+    void DiviPol(IAppServer &pDcomCnction, TDataSet &pDataSet, const QList<Variant> &pValores,
+                 const QStringList &pCampos);
+
+    TClientDataSet *QryPais = CrearQryPais();
+    TClientDataSet *QryDpto = CrearQryDpto();
+    TClientDataSet *QryMpio = CrearQryMpio();
+    TClientDataSet *QryLoca = CrearQryLoca();
+
 private:
+    TClientDataSet *CrearQryPais();
+    TClientDataSet *CrearQryDpto();
+    TClientDataSet *CrearQryMpio();
+    TClientDataSet *CrearQryLoca();
+    TClientDataSet *CrearQryDivision(const QString &pStNombre, const QString &pStComando,
+                                     const QString &pStCampoFiltro);
     SDatabase *CrearDBGnLibre();
     SQuery *CrearSQuery(const QString &pStNombre, const QStringList &pSlSql);
     TClientDataSet *CrearCdsRptErrores();
