@@ -1,0 +1,33 @@
+#pragma once
+
+// A real zappserver on a fresh database with the demo data (company 1, prototypes 10 and 11) and
+// the user ANA of companies 1 and 2.
+
+#include "framework/session.h"
+#include "server/testing/serverprocess.h"
+#include "tools/zadmin/demodata.h"
+
+#include <gtest/gtest.h>
+
+inline const QString DemoUser = QStringLiteral("ANA");
+inline const QString DemoPassword = QStringLiteral("clave-marco-7");
+inline const QDate DemoFrom(2024, 3, 4);
+constexpr int DemoDays = 5;
+
+class DemoServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_server.AddUser(DemoUser, DemoPassword, QStringLiteral("A"), {1, 2});
+        TServerDatabase database(m_server.Database());
+        LoadDemo(*database.OpenConnection(), TDemoOptions{3, DemoFrom, DemoDays, 0, 0});
+        m_server.Start();
+    }
+
+    void TearDown() override { LimpiarSesion(); }
+
+    QString Address() const { return m_server.Host() + u':' + QString::number(m_server.Port()); }
+
+    TServerProcess m_server;
+};
