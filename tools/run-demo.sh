@@ -11,3 +11,71 @@ for program in build/server/zappserver build/host/zmenu; do
         exit 0
     fi
 done
+
+batch=0
+for argument in "$@"; do
+    case "$argument" in
+    --batch) batch=1 ;;
+    *) echo "run-demo.sh: unknown option $argument (only --batch)" >&2; exit 2 ;;
+    esac
+done
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    batch=1
+fi
+
+# A fresh demo database for this run, with a user whose password exists only in this shell.
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+database="$work/zappserver.sqlite"
+from=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m-%d)
+zadmin=build/tools/zadmin/zadmin
+"$zadmin" --db "$database" init
+"$zadmin" --db "$database" demo --employees 200 --from "$from" --days 28
+password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
+printf '%s\n' "$password" | "$zadmin" --db "$database" user add DEMO --company 1 --password-stdin
+
+# Port 0: the server takes a free one and says which.
+build/server/zappserver --db "$database" --listen 127.0.0.1:0 >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+address=
+for _ in $(seq 1 300); do
+    address=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$work/server.out")
+    if [ -n "$address" ] || ! kill -0 "$server_pid" 2>/dev/null; then
+        break
+    fi
+    sleep 0.1
+done
+if [ -z "$address" ]; then
+    echo "run-demo.sh: zappserver did not start:" >&2
+    cat "$work/server.err" >&2
+    exit 1
+fi
+
+cat <<INFO
+Demo set up:
+  database     $database (company 1, prototypes 10 and 11, 200 employees, 28 days from $from)
+  zappserver   $address (stops when this script ends)
+  user         DEMO, company 1, password $password (shown only this once)
+To log in as another user, add one while the demo runs:
+  printf '%s\n' 'NEW PASSWORD' | $zadmin --db $database user add OTHER --company 1 --password-stdin
+and start build/host/zmenu without options: its login window asks for server, user, password and company.
+INFO
+
+login=(--server "$address" --user DEMO --company 1 --password-stdin)
+if [ "$batch" = 1 ]; then
+    # The headless run of the whole process (zmenu --batch) comes in the next step. Until then this
+    # checks, without a window, that the module loads, shows its window, unloads and loads again.
+    echo "No display (or --batch): the headless process run comes with the next step; for now a load check:"
+    printf '%s\n' "$password" | build/host/zmenu --selftest "${login[@]}"
+else
+    printf '%s\n' "$password" | build/host/zmenu "${login[@]}"
+fi
