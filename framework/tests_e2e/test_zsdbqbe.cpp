@@ -1,0 +1,146 @@
+// The query-by-example button composing and opening statements on the server's providers.
+
+#include "demoserver.h"
+#include "framework/sdcomconnection.h"
+#include "framework/zsdbqbe.h"
+#include "hoursquery.h"
+#include "platform/data/field.h"
+#include "platform/rtl/datetime.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "server/appsession.h"
+
+namespace {
+
+const QString Prototypes = QStringLiteral("SELECT COD_PROT, NOM_PROT\r\n  FROM NM_TPROT\r\n");
+
+class Qbe : public DemoServer
+{
+protected:
+    void SetUp() override
+    {
+        DemoServer::SetUp();
+        m_connection.ComputerName = Address();
+        m_connection.ServerGUID = DcomClassId;
+        m_connection.UserName = DemoUser;
+        m_connection.Password = DemoPassword;
+        m_connection.Open();
+        m_temporal.RemoteServer = &m_connection;
+        m_temporal.ProviderName = QStringLiteral("DtsPTemporal");
+    }
+
+    SDCOMConnection m_connection;
+    SClientDataSet m_temporal;
+    TZSDBQbe m_qbe;
+};
+
+TEST_F(Qbe, AnImpossibleConditionGivesTheColumnsAndAnEmptyOneEveryRow)
+{
+    m_temporal.CommandText = Prototypes + QStringLiteral(" WHERE COD_EMPR = 1\r\n");
+    m_qbe.SetDataset(&m_temporal);
+    m_qbe.Tag = 1;
+    m_qbe.Inicializar(false);
+    EXPECT_FALSE(m_temporal.Active());
+    m_qbe.Zquery(QStringLiteral(" AND 1=0"));
+    ASSERT_TRUE(m_temporal.Active());
+    EXPECT_EQ(m_temporal.RecordCount(), 0);
+    EXPECT_EQ(m_temporal.FieldCount(), 2);
+    m_qbe.Zquery(QString());
+    EXPECT_EQ(m_temporal.RecordCount(), 2);
+}
+
+TEST_F(Qbe, ConditionsAreJoinedAfterTheBaseAccordingToTheTag)
+{
+    struct TCase
+    {
+        int Tag;
+        QString Base;
+        bool UpperCase;
+        QList<TQbeCondicion> Conditions;
+        QString Added;
+        int Rows;
+    };
+    const TCase cases[] = {
+        {1,
+         Prototypes + QStringLiteral(" WHERE COD_EMPR = 1\r\n"),
+         false,
+         {{"COD_PROT", "11"}},
+         QStringLiteral(" AND COD_PROT = :P_QBE_1"),
+         1},
+        {0, Prototypes, false, {{"COD_PROT", "10"}}, QStringLiteral(" WHERE COD_PROT = :P_QBE_1"), 1},
+        {0,
+         Prototypes,
+         true,
+         {{"NOM_PROT", "horas"}, {"COD_PROT", "10"}},
+         QStringLiteral(" WHERE UPPER(NOM_PROT) LIKE :P_QBE_1 AND COD_PROT = :P_QBE_2"),
+         1},
+        {1,
+         Prototypes + QStringLiteral(" where COD_EMPR = 1\r\n"),
+         true,
+         {{"NOM_PROT", "horas"}},
+         QStringLiteral(" AND UPPER(NOM_PROT) LIKE :P_QBE_1"),
+         2},
+        {1, Prototypes + QStringLiteral(" WHERE COD_EMPR = 1\r\n"), false, {}, QString(), 2},
+    };
+    for (const TCase &c : cases) {
+        SClientDataSet dataSet;
+        dataSet.RemoteServer = &m_connection;
+        dataSet.ProviderName = QStringLiteral("DtsPTemporal");
+        dataSet.CommandText = c.Base;
+        TZSDBQbe qbe;
+        qbe.SetDataset(&dataSet);
+        qbe.Tag = c.Tag;
+        qbe.SQLUpperCase = c.UpperCase;
+        qbe.Zquery(c.Tag == 1 ? QStringLiteral(" AND 1=0") : QStringLiteral(" WHERE 1=0"));
+        qbe.Consultar(c.Conditions);
+        EXPECT_EQ(dataSet.CommandText, c.Base + c.Added);
+        EXPECT_EQ(dataSet.RecordCount(), c.Rows) << c.Added.toStdString();
+    }
+}
+
+TEST_F(Qbe, OnlyTheDatasetsFieldsMayBeNamedInAConditionAndValuesMustFitTheirType)
+{
+    m_temporal.CommandText = Prototypes;
+    m_qbe.SetDataset(&m_temporal);
+    m_qbe.Zquery(QStringLiteral(" WHERE 1=0"));
+    EXPECT_THROW(m_qbe.Consultar({{"COD_PROT = 1 OR 1", "1"}}), Exception);
+    EXPECT_THROW(m_qbe.Consultar({{"COD_PROT", "1 OR 1=1"}}), Exception);
+}
+
+TEST_F(Qbe, ClickRaisesOnSetupParametrosBeforeOpeningAndComposesTheStatementAfresh)
+{
+    SClientDataSet hours;
+    SetUpHoursDataSet(hours, m_connection);
+    m_qbe.SetDataset(&hours);
+    m_qbe.Tag = 1;
+    const TDateTime from =
+        rtl::EncodeDate(uint16_t(DemoFrom.year()), uint16_t(DemoFrom.month()), uint16_t(DemoFrom.day()));
+    QStringList sqlAtSetup;
+    m_qbe.OnSetupParametros = [&] {
+        EXPECT_FALSE(hours.Active());
+        sqlAtSetup = hours.SQL;
+        SetHoursParameters(hours, 10, 11, from, from + DemoDays - 1);
+    };
+    int asked = 0;
+    m_qbe.PedirCondiciones = [&](TZSDBQbe &) -> std::optional<QList<TQbeCondicion>> {
+        ++asked;
+        return QList<TQbeCondicion>{};
+    };
+    for (int click = 0; click < 2; ++click) {
+        m_qbe.Click();
+        ASSERT_TRUE(hours.Active()) << click;
+        EXPECT_EQ(hours.RecordCount(), 6);
+        EXPECT_EQ(sqlAtSetup, HoursSQL());
+        EXPECT_EQ(hours.SQL.size(), HoursSQL().size() + 2); // the grouping and ordering, once
+    }
+    EXPECT_EQ(asked, 1); // the first click knew no fields to ask about: every row
+
+    // A cancelled dialog leaves the list as it was.
+    m_qbe.PedirCondiciones = [](TZSDBQbe &) { return std::nullopt; };
+    sqlAtSetup.clear();
+    m_qbe.Click();
+    EXPECT_TRUE(sqlAtSetup.isEmpty());
+    ASSERT_TRUE(hours.Active());
+    EXPECT_EQ(hours.RecordCount(), 6);
+}
+
+} // namespace
