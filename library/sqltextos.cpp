@@ -36,9 +36,10 @@ qsizetype FinDeOpaco(const QString &texto, qsizetype i)
         return hasta(u"\"", i + 1);
     if (c == u'[')
         return hasta(u"]", i + 1);
-    if (texto.mid(i, 2) == u"--")
+    const QStringView par = QStringView(texto).mid(i, 2);
+    if (par == u"--")
         return hasta(u"\n", i + 2);
-    if (texto.mid(i, 2) == u"/*")
+    if (par == u"/*")
         return hasta(u"*/", i + 2);
     return i;
 }

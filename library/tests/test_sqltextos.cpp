@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -74,6 +75,24 @@ TEST(SentenciaWhere, TextsBeyondSixteenBitPositions)
     TClientDataSet qry;
     qry.CommandText = QStringLiteral("SELECT * FROM T WHERE A = '%1' ORDER BY B").arg(largo);
     EXPECT_EQ(TDtmGnLibre().SentenciaWhere(qry), QStringLiteral("WHERE A = '%1' ").arg(largo));
+}
+
+TEST(SentenciaWhere, AnyMixOfKeywordsQuotesAndParenthesesGivesAPieceOfTheText)
+{
+    const char *const piezas[] = {"WHERE", "where", "GROUP", "ORDER", "BY", " ",  "\n", "(", ")", "'",
+                                  "\"",    "[",     "]",     "--",    "/*", "*/", "A",  "=", "1", ","};
+    std::mt19937 azar(20261222);
+    std::uniform_int_distribution<int> pieza(0, int(std::size(piezas)) - 1), largo(0, 40);
+    for (int caso = 0; caso < 5'000; ++caso) {
+        TClientDataSet qry;
+        for (int n = largo(azar); n > 0; --n)
+            qry.CommandText += QString::fromUtf8(piezas[pieza(azar)]);
+        const QString clausula = TDtmGnLibre().SentenciaWhere(qry);
+        if (clausula.isEmpty())
+            continue;
+        EXPECT_TRUE(clausula.startsWith(u"WHERE", Qt::CaseInsensitive)) << qry.CommandText.toStdString();
+        EXPECT_TRUE(qry.CommandText.contains(clausula)) << qry.CommandText.toStdString();
+    }
 }
 
 // A query on a small SQLite table T (A, B): rows (1, 30), (2, 10), (3, 20).
