@@ -1,6 +1,7 @@
 // The library's political division lookups against a real zappserver: LocalQuerys through the
 // "DtsPTemporal" provider, DiviPol through the server's method of that name.
 
+#include "framework/sdcomconnection.h"
 #include "library/ugnlibre.h"
 #include "platform/data/dataerrors.h"
 #include "platform/rpc/rpcappserver.h"
@@ -212,6 +213,22 @@ TEST_F(DiviPolCampos, ARefusalOrABadListChangesNoField)
     EXPECT_THROW(m_libre.DiviPol(m_appServer, m_destino, cuatro.mid(0, 3), Campos), EVariantBadIndexError);
     EXPECT_THROW(m_libre.DiviPol(m_appServer, m_destino, cuatro, {"NOM_PAIS", "NOM_BARRIO"}), EDatabaseError);
     EXPECT_EQ(Valores(), antes);
+}
+
+TEST_F(DiviPolCampos, TheModulesOwnConnectionServesBothLookups)
+{
+    SDCOMConnection conexion;
+    conexion.ComputerName = QStringLiteral("%1:%2").arg(s_server->Host()).arg(s_server->Port());
+    conexion.ServerGUID = DcomClassId;
+    conexion.UserName = QStringLiteral("ANA");
+    conexion.Password = Password;
+    conexion.Open();
+    Nombres nombres;
+    m_libre.LocalQuerys(conexion, int32_t(57), int32_t(5), int32_t(1), int32_t(3), nombres.Pais, nombres.Dpto,
+                        nombres.Mpio, nombres.Loca);
+    EXPECT_EQ(nombres, (Nombres{"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "SANTA ELENA"}));
+    m_libre.DiviPol(conexion, m_destino, {int32_t(57), int32_t(5), int32_t(1), int32_t(3)}, Campos);
+    EXPECT_EQ(Valores(), nombres);
 }
 
 } // namespace
