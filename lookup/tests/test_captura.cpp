@@ -1,0 +1,471 @@
+// The value-list lookup against a real zappserver with the demo prototypes of company 1.
+
+#include "framework/sdcomconnection.h"
+#include "framework/zpfield.h"
+#include "lookup/dllluform.h"
+#include "platform/data/clientdataset.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/ui/messageboxrecorder.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "server/appsession.h"
+#include "server/testing/serverprocess.h"
+#include "tools/zadmin/demodata.h"
+
+#include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString Password = QStringLiteral("clave-captura-1");
+
+// The prototype buttons' query, as the process form writes it.
+QStringList PrototypeQuery()
+{
+    return {QStringLiteral("SELECT COD_PROT, NOM_PROT").leftJustified(53),
+            QStringLiteral("  FROM NM_TPROT").leftJustified(53), QStringLiteral(" WHERE COD_EMPR = 1"),
+            QStringLiteral("   AND TIP_PROT = 'P'")};
+}
+
+using TAction = std::function<void(TCaptura &)>;
+
+class CapturaDialog : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new TServerProcess;
+        s_server->AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {1});
+        TServerDatabase database(s_server->Database());
+        std::unique_ptr<TDbConnection> db = database.OpenConnection();
+        LoadDemo(*db, {2, QDate(2024, 3, 1), 1, 0, 0});
+        // a third prototype of type P, and one the query leaves out
+        db->ExecSQL(QStringLiteral("INSERT INTO NM_TPROT VALUES (1, 12, 'Nocturnas', 'P')"));
+        db->ExecSQL(QStringLiteral("INSERT INTO NM_TPROT VALUES (1, 13, 'Horas de otro tipo', 'X')"));
+        s_server->Start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete ::Captura;
+        ::Captura = nullptr;
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        connection.ComputerName = QStringLiteral("127.0.0.1:%1").arg(s_server->Port());
+        connection.ServerGUID = DcomClassId;
+        connection.UserName = QStringLiteral("ANA");
+        connection.Password = Password;
+        connection.Open();
+
+        destination.setObjectName(QStringLiteral("SClntNmTproH"));
+        destination.AddField(QStringLiteral("COD_PROT"), ftSmallint);
+        destination.AddField(QStringLiteral("NOM_PROT"), ftString, 40);
+        destination.CreateDataSet();
+        Reset();
+    }
+
+    // A new record in the destination and the settings of the process form's prototype button.
+    void Reset()
+    {
+        destination.Cancel();
+        destination.Insert();
+        button.setObjectName(QStringLiteral("ZPFldCodProh"));
+        button.RemoteServer = &connection;
+        button.DataSet = &destination;
+        button.SQL = PrototypeQuery();
+        button.Variables = button.Valores =
+            button.Destino = {QStringLiteral("COD_PROT"), QStringLiteral("NOM_PROT")};
+        button.Titulos = {QStringLiteral("Prototipo"), QStringLiteral("Nombre")};
+        button.Titulo = QStringLiteral(" Lista de Valores ");
+    }
+
+    // Runs the lookup of the button; act works on the open dialog and must close it. A dialog left
+    // open is closed after a while and the test fails.
+    bool RunLookup(const TAction &act)
+    {
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!::Captura || !::Captura->isVisible() || acted)
+                return;
+            acted = true;
+            act(*::Captura);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the dialog stayed open";
+            ::Captura->reject();
+        });
+        poll.start();
+        guard.start(15'000);
+        const bool accepted = MostrarCapturaDeCampo(&button);
+        EXPECT_TRUE(acted) << "the dialog never showed";
+        EXPECT_FALSE(::Captura->CdsTmp->Active()) << "the query stays open after the lookup";
+        return accepted;
+    }
+
+    static int CurrentPrototype(TCaptura &dialog)
+    {
+        return dialog.CdsTmp->FieldByName(QStringLiteral("COD_PROT")).AsInteger();
+    }
+
+    static TServerProcess *s_server;
+    SDCOMConnection connection;
+    TClientDataSet destination;
+    TZPField button;
+};
+
+TServerProcess *CapturaDialog::s_server = nullptr;
+
+TEST_F(CapturaDialog, RunsTheQueryOnTheServerAndShowsItsRowsUnderTheTitles)
+{
+    QStringList fields, shown, headers;
+    int rows = -1;
+    bool acceptEnabled = false;
+    QString caption, version;
+    EXPECT_FALSE(RunLookup([&](TCaptura &dialog) {
+        caption = dialog.windowTitle();
+        version = dialog.LblVersion->Caption();
+        rows = dialog.CdsTmp->RecordCount();
+        fields = dialog.CmbCampos->Codes();
+        shown = dialog.CmbCampos->Texts();
+        for (int i = 0; i < dialog.DBGrid1->Model().columnCount(); ++i)
+            headers << dialog.DBGrid1->Model().headerData(i, Qt::Horizontal).toString();
+        acceptEnabled = dialog.BitBtnAceptar->Enabled();
+        dialog.BitBtn2->click();
+    }));
+    EXPECT_EQ(caption, " Lista de Valores ");
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(version, QStringLiteral("Versión %1.0 %2").arg(year % 100, 2, 10, QLatin1Char('0')).arg(year));
+    EXPECT_EQ(rows, 3); // prototypes 10, 11 and 12; 13 is of another type
+    EXPECT_EQ(fields, QStringList({"COD_PROT", "NOM_PROT"}));
+    EXPECT_EQ(shown, QStringList({"Prototipo", "Nombre"}));
+    EXPECT_EQ(headers, QStringList({"Prototipo", "Nombre"}));
+    EXPECT_TRUE(acceptEnabled);
+}
+
+TEST_F(CapturaDialog, AQueryWithAWhereInAnyLineAndCaseIsJoinedWithAnd)
+{
+    struct Case
+    {
+        QStringList query;
+        int tag;
+        int rows;
+    };
+    const Case cases[] = {
+        {PrototypeQuery(), 1, 3},
+        {{"SELECT COD_PROT, NOM_PROT FROM NM_TPROT", "where TIP_PROT = 'X'"}, 1, 1},
+        {{"SELECT COD_PROT, NOM_PROT FROM NM_TPROT"}, 0, 4},
+    };
+    for (const Case &c : cases) {
+        button.SQL = c.query;
+        int tag = -1, rows = -1;
+        RunLookup([&](TCaptura &dialog) {
+            tag = dialog.ZSDBQbe1->Tag;
+            rows = dialog.CdsTmp->RecordCount();
+            dialog.reject();
+        });
+        EXPECT_EQ(tag, c.tag) << c.query.join(u' ').toStdString();
+        EXPECT_EQ(rows, c.rows) << c.query.join(u' ').toStdString();
+    }
+}
+
+TEST_F(CapturaDialog, TypingMovesToTheFirstRowStartingWithTheTextWhateverItsCase)
+{
+    struct Case
+    {
+        const char *typed;
+        int column; // of the field selector
+        int prototype;
+    };
+    const Case cases[] = {
+        {"horas e", 1, 11}, {"HORAS", 1, 10}, {"NoCt", 1, 12}, {"xyz", 1, 10}, {"11", 0, 11}, {"1", 0, 10},
+    };
+    for (const Case &c : cases) {
+        int found = -1;
+        RunLookup([&](TCaptura &dialog) {
+            dialog.CmbCampos->SetItemIndex(c.column);
+            QTest::keyClicks(dialog.edtBusqueda, c.typed);
+            found = CurrentPrototype(dialog);
+            dialog.reject();
+        });
+        EXPECT_EQ(found, c.prototype) << c.typed;
+    }
+}
+
+TEST_F(CapturaDialog, LettersInANumericColumnAreTakenBackAndClearTheValueBox)
+{
+    QString search, value;
+    int found = -1;
+    RunLookup([&](TCaptura &dialog) {
+        dialog.CmbCampos->SetItemIndex(0);
+        dialog.edtValor->SetText(QStringLiteral("abc"));
+        QTest::keyClicks(dialog.edtBusqueda, "11x");
+        search = dialog.edtBusqueda->Text();
+        value = dialog.edtValor->Text();
+        found = CurrentPrototype(dialog);
+        dialog.reject();
+    });
+    EXPECT_EQ(search, "11");
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(found, 11);
+    EXPECT_EQ(gStBusquedaAnterior, "11");
+}
+
+TEST_F(CapturaDialog, SearchByValueSearchesWithTheWholeValueAndAFieldChangeClearsBothBoxes)
+{
+    int found = -1;
+    QString search, afterChange;
+    RunLookup([&](TCaptura &dialog) {
+        dialog.CmbCampos->SetItemIndex(1);
+        dialog.edtBusqueda->SetText(QStringLiteral("Horas"));
+        dialog.edtValor->SetText(QStringLiteral("nocturnas"));
+        dialog.SpeedButton1->click();
+        found = CurrentPrototype(dialog);
+        search = dialog.edtBusqueda->Text();
+        dialog.CmbCamposClick(dialog.CmbCampos);
+        afterChange = dialog.edtBusqueda->Text() + dialog.edtValor->Text();
+        dialog.reject();
+    });
+    EXPECT_EQ(found, 12);
+    EXPECT_EQ(search, "nocturnas");
+    EXPECT_EQ(gStBusquedaAnterior, "Horas");
+    EXPECT_EQ(afterChange, "");
+}
+
+TEST_F(CapturaDialog, ChoosingARowCopiesItsValuesIntoTheDestinationThroughItsValidation)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TCaptura &)> choose;
+        bool closedByDoubleClick;
+    };
+    const Case cases[] = {
+        {"Aceptar", [](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }, false},
+        {"Enter", [](TCaptura &dialog) { QTest::keyClick(dialog.edtBusqueda, Qt::Key_Return); }, false},
+        {"double click",
+         [](TCaptura &dialog) {
+             QWidget *cells = dialog.DBGrid1->viewport();
+             const QRect row = dialog.DBGrid1->visualRect(dialog.DBGrid1->Model().index(1, 0));
+             QTest::mouseClick(cells, Qt::LeftButton, {}, row.center());
+             QTest::mouseDClick(cells, Qt::LeftButton, {}, row.center());
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        TField &code = destination.FieldByName(QStringLiteral("COD_PROT"));
+        code.Tag = 5;
+        int tagSeen = -1;
+        code.OnValidate = [&](TField &field) { tagSeen = field.Tag; };
+        const bool accepted = RunLookup([&](TCaptura &dialog) {
+            dialog.CmbCampos->SetItemIndex(1);
+            QTest::keyClicks(dialog.edtBusqueda, "horas e");
+            c.choose(dialog);
+        });
+        EXPECT_TRUE(accepted) << c.name;
+        EXPECT_EQ(gBoCerradoDobleClic, c.closedByDoubleClick) << c.name;
+        EXPECT_EQ(button.Valores, QStringList({"11", "Horas extras"})) << c.name;
+        EXPECT_EQ(code.AsInteger(), 11) << c.name;
+        EXPECT_EQ(destination.FieldByName(QStringLiteral("NOM_PROT")).AsString(), "Horas extras") << c.name;
+        EXPECT_EQ(tagSeen, 1005) << c.name;
+        EXPECT_EQ(code.Tag, 5) << c.name;
+    }
+}
+
+TEST_F(CapturaDialog, CancellingCopiesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TCaptura &)> cancel;
+    };
+    const Case cases[] = {
+        {"Cancelar", [](TCaptura &dialog) { dialog.BitBtn2->click(); }},
+        {"Escape", [](TCaptura &dialog) { QTest::keyClick(dialog.edtBusqueda, Qt::Key_Escape); }},
+    };
+    for (const Case &c : cases) {
+        button.Valores = {QStringLiteral("antes")};
+        const bool accepted = RunLookup([&](TCaptura &dialog) {
+            QTest::keyClicks(dialog.edtBusqueda, "1");
+            c.cancel(dialog);
+        });
+        EXPECT_FALSE(accepted) << c.name;
+        EXPECT_EQ(button.Valores, QStringList({"antes"})) << c.name;
+        EXPECT_TRUE(destination.FieldByName(QStringLiteral("COD_PROT")).IsNull()) << c.name;
+    }
+}
+
+TEST_F(CapturaDialog, ARefusedValueShowsItsErrorRestoresTheTagAndTheDialogStillCloses)
+{
+    TField &code = destination.FieldByName(QStringLiteral("COD_PROT"));
+    code.Tag = 7;
+    code.OnValidate = [](TField &field) {
+        throw Exception(QStringLiteral("Prototipo %1 no admitido").arg(field.AsInteger()));
+    };
+    TMessageBoxRecorder boxes;
+    const bool accepted = RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); });
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Prototipo 10 no admitido");
+    EXPECT_EQ(code.Tag, 7);
+    EXPECT_TRUE(code.IsNull());
+    EXPECT_EQ(button.Valores, QStringList({"10"})); // gathered before the write
+}
+
+TEST_F(CapturaDialog, ADestinationNotBeingEditedReceivesNothingButTheValuesAreKept)
+{
+    destination.Cancel();
+    destination.AppendRecord({Variant(int16_t(99)), "Anterior"});
+    EXPECT_TRUE(RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }));
+    EXPECT_EQ(button.Valores, QStringList({"10", "Horas ordinarias"}));
+    EXPECT_EQ(destination.FieldByName(QStringLiteral("COD_PROT")).AsInteger(), 99);
+}
+
+TEST_F(CapturaDialog, EachConfigurationErrorShowsItsMessageAndKeepsWhatWasGathered)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TZPField &)> configure;
+        QString message;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"blank variable",
+         [](TZPField &b) {
+             b.Variables = {"COD_PROT", "  "};
+         },
+         "[Error en VARIABLES][Linea (2) vacia ]",
+         {"10"}},
+        {"unknown variable",
+         [](TZPField &b) {
+             b.Variables = {"cod_prot", "nom_xxx "};
+         },
+         "[Error en VARIABLES][no existe variable <NOM_XXX> en Query ]",
+         {"10"}},
+        {"blank destination",
+         [](TZPField &b) {
+             b.Destino = {"COD_PROT", ""};
+         },
+         "[Error en DESTINO][Linea (2) vacia ]",
+         {"10", "Horas ordinarias"}},
+        {"short destination",
+         [](TZPField &b) { b.Destino = {"COD_PROT"}; },
+         "[Error en DESTINO][Linea (2) vacia ]",
+         {"10", "Horas ordinarias"}},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        c.configure(button);
+        TMessageBoxRecorder boxes;
+        EXPECT_TRUE(RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); })) << c.name;
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.Boxes()[0].Text, c.message) << c.name;
+        EXPECT_EQ(boxes.Boxes()[0].Flags & MB_ICONMASK, 0) << c.name;
+        EXPECT_EQ(button.Valores, c.values) << c.name;
+    }
+}
+
+TEST_F(CapturaDialog, WithoutADestinationTheVariablesAreNotCheckedAgainstTheQuery)
+{
+    button.DataSet = nullptr;
+    button.Variables = {QStringLiteral(" nom_prot")};
+    EXPECT_TRUE(RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }));
+    EXPECT_EQ(button.Valores, QStringList({"Horas ordinarias"}));
+}
+
+TEST_F(CapturaDialog, TitlesThatDoNotFitTheColumnsAreReportedAndTheFieldNamesShow)
+{
+    button.Titulos = {QStringLiteral("Prototipo")};
+    TMessageBoxRecorder boxes;
+    QString header;
+    RunLookup([&](TCaptura &dialog) {
+        header = dialog.DBGrid1->Model().headerData(1, Qt::Horizontal).toString();
+        dialog.reject();
+    });
+    ASSERT_FALSE(boxes.Boxes().empty());
+    for (const TMessageBoxRequest &box : boxes.Boxes())
+        EXPECT_EQ(box.Text, "[Error en TITULOS][Falta definicion de titulos]");
+    EXPECT_EQ(header, "NOM_PROT");
+}
+
+TEST_F(CapturaDialog, TheLookUpFieldGoesToTheButtonOrAnErrorBoxNamesIt)
+{
+    struct Case
+    {
+        QString lookUpField;
+        QString result;
+        QString error;
+    };
+    const Case cases[] = {
+        {" NOM_PROT ", "Horas ordinarias", ""},
+        {"", "", ""},
+        {"NOM_FALTA", "antes",
+         " Error de parametrización de componente [ZPFldCodProh] campo LookUpField [NOM_FALTA] no "
+         "encontrado en query de consulta "},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        button.Variables = button.Destino = {QStringLiteral("COD_PROT")};
+        button.LookUpField = c.lookUpField;
+        button.LookUpResult = QStringLiteral("antes");
+        TMessageBoxRecorder boxes;
+        EXPECT_TRUE(RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }));
+        EXPECT_EQ(button.LookUpResult, c.result) << c.lookUpField.toStdString();
+        EXPECT_EQ(destination.FieldByName(QStringLiteral("COD_PROT")).AsInteger(), 10);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(boxes.Boxes().empty()) << c.lookUpField.toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Text, c.error);
+        EXPECT_EQ(boxes.Boxes()[0].Flags, MB_OK | MB_ICONERROR);
+    }
+}
+
+TEST_F(CapturaDialog, AnEmptyShortDateFormatBecomesDayMonthYear)
+{
+    const rtl::TFormatSettings saved = rtl::FormatSettings();
+    const auto restore = qScopeGuard([&saved] { rtl::FormatSettings() = saved; });
+    for (const QString &format : {QString(" "), QString("yyyy-mm-dd")}) {
+        rtl::FormatSettings().ShortDateFormat = format;
+        QString used;
+        RunLookup([&](TCaptura &dialog) {
+            used = dialog.ZSDBQbe1->FormatoFecha;
+            dialog.reject();
+        });
+        const QString expected = format.trimmed().isEmpty() ? QStringLiteral("dd/MM/yyyy") : format;
+        EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, expected);
+        EXPECT_EQ(used, expected);
+    }
+}
+
+TEST_F(CapturaDialog, AnEmptyListCannotBeAcceptedNorDoubleClicked)
+{
+    button.SQL = {QStringLiteral("SELECT COD_PROT, NOM_PROT FROM NM_TPROT WHERE COD_PROT = 0")};
+    bool enabled = true, stillOpen = false;
+    EXPECT_FALSE(RunLookup([&](TCaptura &dialog) {
+        enabled = dialog.BitBtnAceptar->Enabled();
+        dialog.DBGrid1DblClick(dialog.DBGrid1);
+        stillOpen = dialog.isVisible();
+        QTest::keyClick(dialog.edtBusqueda, Qt::Key_Return);
+        stillOpen = stillOpen && dialog.isVisible();
+        dialog.reject();
+    }));
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(gBoCerradoDobleClic);
+}
+
+} // namespace
