@@ -12,10 +12,21 @@ using namespace hoursdata;
 
 namespace {
 
-TEST(HoursMonitor, SeesItemsDoneGrowDuringALargeRun)
+static auto *const pgEnv = ::testing::AddGlobalTestEnvironment(new PgTestEnvironment);
+
+class HoursMonitor : public ::testing::TestWithParam<QString>
 {
+};
+
+TEST_P(HoursMonitor, SeesItemsDoneGrowDuringALargeRun)
+{
+    TServerDatabaseSettings settings;
+    if (GetParam() == u"PG") {
+        ZM_REQUIRE_PG();
+        settings = FreshPgDatabase();
+    }
     const THoursSeed seed{.Employees = 6000, .ConceptsPerEmployee = 5, .Periods = 2, .DaysPerPeriod = 1};
-    THoursServer world({}, seed);
+    THoursServer world(settings, seed);
     auto form = world.Client();
 
     TGenericAnswer run;
@@ -50,5 +61,9 @@ TEST(HoursMonitor, SeesItemsDoneGrowDuringALargeRun)
     EXPECT_GE(between, 2) << "states seen: " << seen.size();
     EXPECT_TRUE(lastEmployee.startsWith(QStringLiteral("APELLIDO"))) << lastEmployee.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, HoursMonitor,
+                         ::testing::Values(QStringLiteral("SQLite"), QStringLiteral("PG")),
+                         [](const auto &info) { return info.param.toStdString(); });
 
 } // namespace

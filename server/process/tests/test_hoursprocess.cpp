@@ -3,6 +3,7 @@
 #include "server/process/testing/hoursserver.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace hoursdata;
 
@@ -233,8 +234,48 @@ TEST_P(HoursProcess, ProgressOnlyForTheCallersOwnRuns)
     EXPECT_EQ(progress.Answer[3].AsInteger(), Seed.Rows());
 }
 
-// "PG" joins the list once the read-only guard runs statements on PostgreSQL.
-INSTANTIATE_TEST_SUITE_P(Databases, HoursProcess, ::testing::Values(QStringLiteral("SQLite")),
+// Runs of different sessions and companies at once: each reads its own company (the one of its
+// program login) and answers for its own rows. Company 2's hours are 100 more a day, so every row of
+// its run is an error and it publishes nothing; the company 1 runs publish the same rows in turn.
+TEST_P(HoursProcess, ConcurrentRunsOfDifferentSessionsAndCompaniesEachGetTheirOwnAnswer)
+{
+    struct Runner
+    {
+        int16_t company;
+        TGenericAnswer answer;
+    };
+    std::vector<Runner> runners{{Company, {}}, {Company, {}}, {Company, {}}, {OtherCompany, {}}};
+    std::vector<std::thread> threads;
+    for (Runner &runner : runners)
+        threads.emplace_back([&] {
+            try {
+                runner.answer = m_world->Client(QStringLiteral("ANA"), runner.company)
+                                    ->Procesar(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay());
+            } catch (const std::exception &e) {
+                runner.answer.Answer = Variant(QString::fromUtf8(e.what()));
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const Runner &runner : runners) {
+        SCOPED_TRACE(runner.company);
+        ASSERT_TRUE(rtl::VarIsArray(runner.answer.Answer))
+            << rtl::VarToStr(runner.answer.Answer).toStdString();
+        EXPECT_EQ(runner.answer.Answer[3].AsInteger(), Seed.Rows());
+        if (runner.company == Company) {
+            EXPECT_EQ(runner.answer.Result, 0) << runner.answer.Answer[0].AsString().toStdString();
+            EXPECT_EQ(runner.answer.Answer[2].AsInteger(), 0);
+        } else {
+            EXPECT_NE(runner.answer.Result, 0);
+            EXPECT_EQ(runner.answer.Answer[2].AsInteger(), Seed.Rows()) << "errors";
+        }
+    }
+    EXPECT_EQ(Payroll(), ExpectedPayroll(Seed));
+    EXPECT_TRUE(ReadPayroll(Db(), OtherCompany).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, HoursProcess,
+                         ::testing::Values(QStringLiteral("SQLite"), QStringLiteral("PG")),
                          [](const auto &info) { return info.param.toStdString(); });
 
 } // namespace
