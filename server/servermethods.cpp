@@ -142,6 +142,10 @@ Variant TServerMethods::Call(const QString &name, QList<Variant> &args)
         CheckArgumentCount(name, args, 2);
         return generic(args[0], args[1]);
     }
+    if (method == u"setempresaactual") {
+        CheckArgumentCount(name, args, 1);
+        return setEmpresaActual(args[0]);
+    }
     if (method == u"buscarfechaservidor") {
         CheckArgumentCount(name, args, 0);
         return Variant::FromDate(rtl::Now());
@@ -189,6 +193,18 @@ Variant TServerMethods::programLogin(const Variant &login, QString &error)
     }
     m_context.CompanyCode = qint16(company);
     m_context.ProgramName = login[5].AsString().trimmed();
+    return Variant(int32_t(0));
+}
+
+Variant TServerMethods::setEmpresaActual(const Variant &company)
+{
+    if (!IsIntegerKind(company))
+        throw Exception(QStringLiteral("SetEmpresaActual: el código de empresa debe ser un número entero"));
+    const int64_t code = company.AsInt64();
+    if (code < std::numeric_limits<qint16>::min() || code > std::numeric_limits<qint16>::max() ||
+        !UserHasCompany(m_context.Database->ThreadConnection(), m_context.UserCode, int(code)))
+        throw Exception(QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(code));
+    m_context.CompanyCode = qint16(code);
     return Variant(int32_t(0));
 }
 

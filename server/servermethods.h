@@ -7,7 +7,8 @@
 
 // The remote methods of the application server, called by name (without regard to case) with
 // their by-reference arguments. The context is the caller's session; ProgramLogin sets its company
-// and program.
+// and program, SetEmpresaActual (one argument, the company code) switches to another of the user's
+// companies: answers 0, or raises when the code is not one of them and the company stays.
 class TServerMethods
 {
 public:
@@ -18,6 +19,7 @@ public:
 
 private:
     Variant programLogin(const Variant &login, QString &error);
+    Variant setEmpresaActual(const Variant &company);
     Variant generic(Variant &request, Variant &answer);
     Variant buscarPathProgramaArreglo(const Variant &programs, const Variant &userCode, Variant &answer);
     Variant diviPol(const Variant &codes, Variant &answer, QString &error);

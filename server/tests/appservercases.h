@@ -82,6 +82,7 @@ protected:
         s_server = new TServerProcess(AppServerDatabase());
         s_server->AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {1});
         s_server->AddUser(QStringLiteral("LUIS"), Password, QStringLiteral("B"), {2});
+        s_server->AddUser(QStringLiteral("MARIA"), Password, QStringLiteral("A"), {1, 2});
         TServerDatabase database(s_server->Database());
         const auto connection = database.OpenConnection();
         for (const char *statement : SeedStatements)
@@ -302,6 +303,47 @@ TEST_F(AppServer, TextStatementsRunOnlyAsOneReadOnlySelect)
                              QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                             "WHERE i < 60) SELECT i FROM n")),
         ERpcError);
+}
+
+TEST_F(AppServer, SetEmpresaActualSwitchesOnlyToTheUsersOwnCompanies)
+{
+    auto client = Login(QStringLiteral("MARIA"));
+    const auto hoursSeen = [&] {
+        const TDataPacket total =
+            client->OpenProvider(QStringLiteral("DtsPTemporal"), {},
+                                 QStringLiteral("SELECT SUM(CAN_ACUM) AS TOTAL FROM NM_ACUMU"));
+        return total.Row(0)[0].AsDouble();
+    };
+    EXPECT_EQ(hoursSeen(), 15.5) << "the first company after the login";
+    struct Case
+    {
+        const char *Method;
+        QList<Variant> Args;
+        const char *Refusal; // nullptr: accepted
+        double HoursAfter;
+    };
+    const Case cases[] = {
+        {"SetEmpresaActual", {Variant(int32_t(2))}, nullptr, 99},
+        {"setempresaactual", {Variant(int16_t(1))}, nullptr, 15.5},
+        {"SETEMPRESAACTUAL", {Variant(int32_t(3))}, "no tiene acceso a la empresa 3", 15.5},
+        {"SetEmpresaActual", {Variant(int32_t(65538))}, "no tiene acceso a la empresa 65538", 15.5},
+        {"SetEmpresaActual", {Variant(QStringLiteral("2"))}, "debe ser un número entero", 15.5},
+        {"SetEmpresaActual", {}, "espera 1 argumentos", 15.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            (QString::fromUtf8(c.Method) + u' ' + (c.Args.isEmpty() ? QString() : VarToStr(c.Args[0])))
+                .toStdString());
+        QList<Variant> args = c.Args;
+        try {
+            EXPECT_EQ(client->Call(QString::fromUtf8(c.Method), args).AsInteger(), 0);
+            EXPECT_EQ(c.Refusal, nullptr);
+        } catch (const ERpcError &e) {
+            ASSERT_NE(c.Refusal, nullptr) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.Refusal))) << e.Message.toStdString();
+        }
+        EXPECT_EQ(hoursSeen(), c.HoursAfter);
+    }
 }
 
 TEST_F(AppServer, EjecutarSqlRunsOnlyTheCleanupDeletesOfTheCallersOwnSession)

@@ -234,6 +234,21 @@ TEST_P(HoursProcess, ProgressOnlyForTheCallersOwnRuns)
     EXPECT_EQ(progress.Answer[3].AsInteger(), Seed.Rows());
 }
 
+// The company a run reads and writes is the connection's current one: after SetEmpresaActual it is
+// company 2, whose hours all break the daily limit.
+TEST_P(HoursProcess, RunWorksInTheCompanySetEmpresaActualChose)
+{
+    QList<Variant> args{Variant(int32_t(OtherCompany))};
+    ASSERT_EQ(client->Rpc.Call(QStringLiteral("SetEmpresaActual"), args).AsInteger(), 0);
+    const TGenericAnswer run = Run(rtl::CreateGUIDString());
+    EXPECT_NE(run.Result, 0);
+    EXPECT_EQ(run.Answer[2].AsInteger(), Seed.Rows()) << "errors";
+    EXPECT_TRUE(Payroll().empty());
+    EXPECT_TRUE(ReadPayroll(Db(), OtherCompany).empty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE WHERE COD_EMPR = %1").arg(OtherCompany)),
+              Seed.Rows());
+}
+
 // Runs of different sessions and companies at once: each reads its own company (the one of its
 // program login) and answers for its own rows. Company 2's hours are 100 more a day, so every row of
 // its run is an error and it publishes nothing; the company 1 runs publish the same rows in turn.
