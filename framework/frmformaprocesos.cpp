@@ -90,6 +90,10 @@ void TFrmFormaProcesos::FormCreate(QObject *)
 {
     DCOMCnction->Close();
     DCOMCnction->ComputerName = gStParSrv;
+    if (DCOMCnction->ServerGUID.isEmpty()) {
+        DCOMCnction->ServerGUID = gStServerGUID;
+        DCOMCnction->ServerName = gStServerName;
+    }
     DCOMCnction->UserName = gStParUsu;
     DCOMCnction->Password = gStParPas;
     DCOMCnction->Open();

@@ -17,8 +17,9 @@
 // Base of the suite's process forms. At the top the menu panel (company selector, notes, logo), in
 // the middle the scroll box ScBFrm where derived forms place their controls at fixed positions
 // (the OK/Cancel panel PnlOkCancel is one of them), at the bottom the status panel with the progress
-// bar. FormCreate connects DCOMCnction to gStParSrv with the host's user and password and takes the
-// session from the server's answer; the company selector then lists the user's companies and keeps
+// bar. FormCreate connects DCOMCnction to gStParSrv (the DCOM identity gStServerGUID unless the
+// derived form set one) with the host's user and password and takes the session from the server's
+// answer; the company selector then lists the user's companies and keeps
 // the chosen one in Application()->Tag.
 class TFrmFormaProcesos : public QWidget
 {

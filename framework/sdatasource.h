@@ -5,7 +5,6 @@
 // The package's data source.
 class SDataSource : public TDataSource
 {
-    Q_OBJECT
 public:
     explicit SDataSource(QObject *parent = nullptr) : TDataSource(parent) {}
 };
