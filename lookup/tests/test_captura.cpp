@@ -13,10 +13,12 @@
 
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -46,6 +48,7 @@ protected:
         db->ExecSQL(QStringLiteral("INSERT INTO NM_TPROT VALUES (1, 12, 'Nocturnas', 'P')"));
         db->ExecSQL(QStringLiteral("INSERT INTO NM_TPROT VALUES (1, 13, 'Horas de otro tipo', 'X')"));
         s_server->Start();
+        Application().CreateForm(::Captura);
     }
 
     static void TearDownTestSuite()
@@ -448,6 +451,40 @@ TEST_F(CapturaDialog, AnEmptyShortDateFormatBecomesDayMonthYear)
         const QString expected = format.trimmed().isEmpty() ? QStringLiteral("dd/MM/yyyy") : format;
         EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, expected);
         EXPECT_EQ(used, expected);
+    }
+}
+
+TEST_F(CapturaDialog, ANonZeroTagStartsWithTheUsersConditionsAndALaterLookupStartsAfresh)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QList<TQbeCondicion>> conditions;
+        int rows;
+    };
+    const Case cases[] = {
+        {"prefix of the name", QList<TQbeCondicion>{{"NOM_PROT", "horas"}}, 2},
+        {"code", QList<TQbeCondicion>{{"COD_PROT", "12"}}, 1},
+        {"cancelled", std::nullopt, 0},
+    };
+    const auto restore = qScopeGuard(
+        [asked = ::Captura->ZSDBQbe1->PedirCondiciones] { ::Captura->ZSDBQbe1->PedirCondiciones = asked; });
+    for (const Case &c : cases) {
+        button.Tag = 1;
+        ::Captura->ZSDBQbe1->PedirCondiciones = [&c](TZSDBQbe &) { return c.conditions; };
+        int rows = -1;
+        RunLookup([&](TCaptura &dialog) {
+            rows = dialog.CdsTmp->RecordCount();
+            dialog.reject();
+        });
+        EXPECT_EQ(rows, c.rows) << c.name;
+
+        button.Tag = 0;
+        RunLookup([&](TCaptura &dialog) {
+            rows = dialog.CdsTmp->RecordCount();
+            dialog.reject();
+        });
+        EXPECT_EQ(rows, 3) << c.name;
     }
 }
 
