@@ -128,11 +128,15 @@ void TFrmFormaProcesos::cmbEmpresaChange(QObject *)
     useSelectedCompany();
 }
 
+// The server's current company follows first: its text statements see only that company's rows.
+// A refusal leaves the previous company current here too.
 void TFrmFormaProcesos::useSelectedCompany()
 {
     const QString code = cmbEmpresa->SelectedCode();
     if (code.isEmpty())
         return;
+    QList<Variant> args{Variant(int32_t(code.toInt()))};
+    DCOMCnction->AppServerCall(QStringLiteral("SetEmpresaActual"), args);
     Application().Tag = code.toInt();
     gStCodiEmpr = code;
 }

@@ -31,7 +31,8 @@ public:
     // gInSessionID and Application()->Tag. Raises when the server cannot be reached or refuses
     // the login.
     virtual void FormCreate(QObject *sender);
-    // The selector's handler: makes the chosen company current (Tag and gStCodiEmpr).
+    // The selector's handler: makes the chosen company current on the server, then in Tag and
+    // gStCodiEmpr.
     virtual void cmbEmpresaChange(QObject *sender);
 
     // The host's size for the form's content; the scroll box shows what does not fit.

@@ -2,6 +2,8 @@
 
 #include "demoserver.h"
 #include "framework/frmformaprocesos.h"
+#include "framework/sclientdataset.h"
+#include "platform/data/field.h"
 #include "platform/ui/application.h"
 #include "platform/ui/tests/guitestmain.h"
 #include "server/appsession.h"
@@ -20,6 +22,17 @@ public:
 
     QList<int> TagsSeen;
 };
+
+// Prototypes the server's text statements see: only the current company's.
+int PrototypesSeen(SDCOMConnection &connection)
+{
+    SClientDataSet count;
+    count.RemoteServer = &connection;
+    count.ProviderName = QStringLiteral("DtsPTemporal");
+    count.CommandText = QStringLiteral("SELECT COUNT(*) AS N FROM NM_TPROT");
+    count.Open();
+    return count.FieldByName(QStringLiteral("N")).AsInteger();
+}
 
 class FormaProcesos : public DemoServer
 {
@@ -69,19 +82,26 @@ TEST_F(FormaProcesos, TheHostsCompanyIsChosenWhenTheUserHasIt)
         form.FormCreate(&form);
         EXPECT_EQ(Application().Tag, c.Tag) << c.HostCompany;
         EXPECT_EQ(gStCodiEmpr, QString::number(c.Tag)) << c.HostCompany;
+        EXPECT_EQ(PrototypesSeen(*form.DCOMCnction), c.Tag == 1 ? 2 : 0) << c.HostCompany;
     }
 }
 
-TEST_F(FormaProcesos, ChoosingACompanyUpdatesTagBeforeTheDerivedHandlerReadsIt)
+TEST_F(FormaProcesos, ChoosingACompanyMakesItCurrentOnTheServerAndInTagBeforeTheDerivedHandler)
 {
     m_form.FormCreate(&m_form);
-    m_form.cmbEmpresa->SetItemIndex(1);
-    emit m_form.cmbEmpresa->activated(1);
-    EXPECT_EQ(m_form.TagsSeen, (QList<int>{2}));
-    EXPECT_EQ(gStCodiEmpr, QStringLiteral("2"));
-    m_form.cmbEmpresa->SetItemIndex(0);
-    emit m_form.cmbEmpresa->activated(0);
-    EXPECT_EQ(m_form.TagsSeen, (QList<int>{2, 1}));
+    EXPECT_EQ(PrototypesSeen(*m_form.DCOMCnction), 2);
+    struct TStep
+    {
+        int Index, Tag, Prototypes;
+    };
+    for (const TStep &step : {TStep{1, 2, 0}, TStep{0, 1, 2}}) {
+        m_form.cmbEmpresa->SetItemIndex(step.Index);
+        emit m_form.cmbEmpresa->activated(step.Index);
+        EXPECT_EQ(m_form.TagsSeen.value(m_form.TagsSeen.size() - 1), step.Tag);
+        EXPECT_EQ(gStCodiEmpr, QString::number(step.Tag));
+        EXPECT_EQ(PrototypesSeen(*m_form.DCOMCnction), step.Prototypes);
+    }
+    EXPECT_EQ(m_form.TagsSeen.size(), 2);
 }
 
 TEST_F(FormaProcesos, ARefusedLoginRaisesAndLeavesTheSessionEmpty)
