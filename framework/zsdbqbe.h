@@ -31,6 +31,7 @@ public:
     SClientDataSet *Dataset() const { return m_dataSet; }
 
     int Tag = 0;
+    // Kept for the callers that set them: conditions always re-open the dataset on the server.
     bool PermiteFiltro = false;
     bool Refrescar = true;
     bool SQLUpperCase = false;
@@ -45,7 +46,8 @@ public:
     bool Flat() const { return isFlat(); }
     void SetFlat(bool flat) { setFlat(flat); }
 
-    // Clears the conditions (and takes a new base when Reiniciar); opens the dataset when pBoAbrir.
+    // Takes the dataset's present statement as the base when Reiniciar; opens it with the base alone
+    // when pBoAbrir.
     void Inicializar(bool pBoAbrir);
     // (Re)opens the dataset with the base statement plus a condition text written by the caller
     // (" WHERE 1=0", " AND 1=0", or empty for every row).
