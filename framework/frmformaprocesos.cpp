@@ -18,14 +18,20 @@ constexpr int ButtonHeight = 30;
 
 TFrmFormaProcesos::TFrmFormaProcesos(QWidget *parent)
     : QWidget(parent), DCOMCnction(new SDCOMConnection(this)), DtsFrm(new SDataSource(this)),
-      NotasVeltra(new TZNotas(this)), ApplicationEvents(new QObject(this)), Exportar(new QFileDialog(this)),
-      PnlMenu(new TPanel(this)), LblEmpresa(new QLabel(QStringLiteral("Empresa:"), PnlMenu)),
-      cmbEmpresa(new TZsCmbCodigo(PnlMenu)), PnlLogo(new TPanel(PnlMenu)), ScBFrmArea(new QScrollArea(this)),
-      ScBFrm(new QWidget), PnlOkCancel(new TPanel(ScBFrm)), PnlStatus(new TPanel(this)),
-      ProgressBar1(new TGauge(PnlStatus))
+      CdsGnEmpre(new SClientDataSet(this)), NotasVeltra(new TZNotas(this)),
+      ApplicationEvents(new QObject(this)), Exportar(new QFileDialog(this)), PnlMenu(new TPanel(this)),
+      LblEmpresa(new QLabel(QStringLiteral("Empresa:"), PnlMenu)), cmbEmpresa(new TZsCmbCodigo(PnlMenu)),
+      PnlLogo(new TPanel(PnlMenu)), ScBFrmArea(new QScrollArea(this)), ScBFrm(new QWidget),
+      PnlOkCancel(new TPanel(ScBFrm)), PnlStatus(new TPanel(this)), ProgressBar1(new TGauge(PnlStatus))
 {
     DCOMCnction->setObjectName(QStringLiteral("DCOMCnction"));
     DtsFrm->setObjectName(QStringLiteral("DtsFrm"));
+    CdsGnEmpre->setObjectName(QStringLiteral("CdsGnEmpre"));
+    CdsGnEmpre->RemoteServer = DCOMCnction;
+    CdsGnEmpre->ProviderName = QStringLiteral("DtsPTemporal");
+    CdsGnEmpre->CommandText = QStringLiteral(
+        "SELECT NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR");
+    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput);
     NotasVeltra->setObjectName(QStringLiteral("NotasVeltra"));
     ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
     Exportar->setObjectName(QStringLiteral("Exportar"));
@@ -139,6 +145,9 @@ void TFrmFormaProcesos::useSelectedCompany()
     DCOMCnction->AppServerCall(QStringLiteral("SetEmpresaActual"), args);
     Application().Tag = code.toInt();
     gStCodiEmpr = code;
+    CdsGnEmpre->Close();
+    CdsGnEmpre->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(int16_t(code.toInt()));
+    CdsGnEmpre->Open();
 }
 
 void TFrmFormaProcesos::CambiarTamano(int pInAncho, int pInAlto)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/sclientdataset.h"
 #include "framework/sdatasource.h"
 #include "framework/sdcomconnection.h"
 #include "framework/znotas.h"
@@ -20,7 +21,7 @@
 // bar. FormCreate connects DCOMCnction to gStParSrv (the DCOM identity gStServerGUID unless the
 // derived form set one) with the host's user and password and takes the session from the server's
 // answer; the company selector then lists the user's companies and keeps
-// the chosen one in Application()->Tag.
+// the chosen one in Application()->Tag, with its record in CdsGnEmpre (for report headers).
 class TFrmFormaProcesos : public QWidget
 {
 public:
@@ -43,7 +44,8 @@ public:
 
     SDCOMConnection *DCOMCnction;
     SDataSource *DtsFrm;
-    TZSDBQbe *ZSDBQbe1; // Tag 1
+    SClientDataSet *CdsGnEmpre; // the current company: NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO
+    TZSDBQbe *ZSDBQbe1;         // Tag 1
     TZNotas *NotasVeltra;
     QObject *ApplicationEvents;
     QFileDialog *Exportar;

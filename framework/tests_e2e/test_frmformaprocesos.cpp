@@ -63,6 +63,9 @@ TEST_F(FormaProcesos, FormCreateFillsTheSessionFromTheServersAnswer)
     EXPECT_EQ(Application().Tag, 1);
     EXPECT_EQ(m_form.cmbEmpresa->Codes(), (QStringList{"1", "2"}));
     EXPECT_EQ(m_form.cmbEmpresa->ItemIndex(), 0);
+    ASSERT_EQ(m_form.CdsGnEmpre->RecordCount(), 1);
+    EXPECT_EQ(m_form.CdsGnEmpre->FieldByName(QStringLiteral("NIT_EMPR")).AsString().toStdString(),
+              "20512345678");
     EXPECT_TRUE(m_form.TagsSeen.isEmpty()); // the start-up is no change of company
 
     QList<Variant> none;
@@ -100,6 +103,9 @@ TEST_F(FormaProcesos, ChoosingACompanyMakesItCurrentOnTheServerAndInTagBeforeThe
         EXPECT_EQ(m_form.TagsSeen.value(m_form.TagsSeen.size() - 1), step.Tag);
         EXPECT_EQ(gStCodiEmpr, QString::number(step.Tag));
         EXPECT_EQ(PrototypesSeen(*m_form.DCOMCnction), step.Prototypes);
+        ASSERT_EQ(m_form.CdsGnEmpre->RecordCount(), 1);
+        EXPECT_EQ(m_form.CdsGnEmpre->FieldByName(QStringLiteral("NOM_EMPR")).AsString(),
+                  m_form.cmbEmpresa->Texts().value(step.Index));
     }
     EXPECT_EQ(m_form.TagsSeen.size(), 2);
 }
