@@ -44,6 +44,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget *parent)
     PnlMenu->setFixedHeight(36);
     PnlLogo->setObjectName(QStringLiteral("PnlLogo"));
     PnlLogo->setFixedSize(120, 30);
+    PnlLogo->SetCaption(QStringLiteral("VeltrA"));
     auto *menu = new QHBoxLayout(PnlMenu);
     menu->setContentsMargins(8, 3, 8, 3);
     menu->addWidget(LblEmpresa);

@@ -113,6 +113,23 @@ TEST_F(Connection, AnUnknownClassIsRefused)
     EXPECT_FALSE(m_connection.Connected());
 }
 
+TEST_F(Connection, ABadPortInTheNameIsRefusedBeforeAnyConnection)
+{
+    for (const char *name : {"127.0.0.1:abc", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:-5"}) {
+        SDCOMConnection connection;
+        connection.ComputerName = QString::fromLatin1(name);
+        connection.ServerGUID = DcomClassId;
+        try {
+            connection.Open();
+            ADD_FAILURE() << "connected to " << name;
+        } catch (const Exception &error) {
+            EXPECT_TRUE(
+                error.Message.startsWith(QStringLiteral("Dirección del servidor de aplicaciones no válida")))
+                << name;
+        }
+    }
+}
+
 TEST_F(Connection, ThePortComesFromTheSettingsWhenTheNameHasNone)
 {
     QTemporaryDir dir;
