@@ -136,14 +136,19 @@ void TFrmFormaProcesos::cmbEmpresaChange(QObject *)
 }
 
 // The server's current company follows first: its text statements see only that company's rows.
-// A refusal leaves the previous company current here too.
+// A refusal leaves the previous company current here too, and selected again.
 void TFrmFormaProcesos::useSelectedCompany()
 {
     const QString code = cmbEmpresa->SelectedCode();
     if (code.isEmpty())
         return;
     QList<Variant> args{Variant(int32_t(code.toInt()))};
-    DCOMCnction->AppServerCall(QStringLiteral("SetEmpresaActual"), args);
+    try {
+        DCOMCnction->AppServerCall(QStringLiteral("SetEmpresaActual"), args);
+    } catch (...) {
+        cmbEmpresa->SetItemIndex(int(cmbEmpresa->Codes().indexOf(gStCodiEmpr)));
+        throw;
+    }
     Application().Tag = code.toInt();
     gStCodiEmpr = code;
     CdsGnEmpre->Close();

@@ -110,6 +110,30 @@ TEST_F(FormaProcesos, ChoosingACompanyMakesItCurrentOnTheServerAndInTagBeforeThe
     EXPECT_EQ(m_form.TagsSeen.size(), 2);
 }
 
+TEST_F(FormaProcesos, ACompanyTheServerRefusesLeavesThePreviousOneCurrentAndSelected)
+{
+    m_form.FormCreate(&m_form);
+    TServerDatabase database(m_server.Database());
+    database.OpenConnection()->ExecSQL(
+        QStringLiteral("DELETE FROM GN_USEMP WHERE COD_USUA = 'ANA' AND COD_EMPR = 2"));
+    m_form.cmbEmpresa->SetItemIndex(1);
+    QStringList shown;
+    Application().SetMessageBoxHandler([&](const TMessageBoxRequest &box) {
+        shown.append(box.Text);
+        return IDOK;
+    });
+    emit m_form.cmbEmpresa->activated(1);
+    Application().SetMessageBoxHandler({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("no tiene acceso a la empresa 2")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(m_form.TagsSeen.isEmpty()); // the derived handler stopped with the base
+    EXPECT_EQ(Application().Tag, 1);
+    EXPECT_EQ(gStCodiEmpr, QStringLiteral("1"));
+    EXPECT_EQ(m_form.cmbEmpresa->ItemIndex(), 0);
+    EXPECT_EQ(PrototypesSeen(*m_form.DCOMCnction), 2);
+}
+
 TEST_F(FormaProcesos, ARefusedLoginRaisesAndLeavesTheSessionEmpty)
 {
     gStParPas = QStringLiteral("equivocada");
