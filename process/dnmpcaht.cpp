@@ -1,0 +1,214 @@
+#include "process/dnmpcaht.h"
+
+#include "framework/sdcomconnection.h"
+#include "platform/ui/groupbox.h"
+#include "process/rpterrores.h"
+
+TDtmNmPcaht *DtmNmPcaht = nullptr;
+
+namespace {
+
+// Both dialects share the tables and conditions; only the select list differs.
+const QStringList CondicionesHoras = {
+    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
+    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
+    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
+    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
+                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
+    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
+};
+
+QStringList SentenciaHoras()
+{
+    return QStringList{QStringLiteral("{IF MSSQL}"),
+                       QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, "
+                                      "a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, FEC_FINA, b.REL_EMPL")} +
+           CondicionesHoras +
+           QStringList{
+               QStringLiteral("{FI}"), QStringLiteral("{IF ORA}"),
+               QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, CAST(a.COD_CONC AS "
+                              "NUMBER(5)) COD_CONC, SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, FEC_FINA, "
+                              "b.REL_EMPL")} +
+           CondicionesHoras + QStringList{QStringLiteral("{FI}"), QString()};
+}
+
+void CamposHoras(SClientDataSet &pDataSet)
+{
+    struct TCampo
+    {
+        const char16_t *Nombre;
+        TFieldType Tipo;
+        int Tamano;
+        bool Requerido;
+        const char16_t *Etiqueta;
+    };
+    static const TCampo campos[] = {
+        {u"COD_EMPL", ftFloat, 0, true, u"Identificación"},
+        {u"APE_EMPL", ftString, 40, false, u"Apellidos"},
+        {u"NOM_EMPL", ftString, 40, false, u"Nombres"},
+        {u"NRO_CONT", ftFixedChar, 12, true, u"Contrato"},
+        {u"COD_CONC", ftSmallint, 0, true, u"Concepto"},
+        {u"CAN_ACUM", ftFloat, 0, false, u"Cantidad"},
+        {u"FEC_INIC", ftDateTime, 0, true, u"Fecha Inicio"},
+        {u"FEC_FINA", ftDateTime, 0, true, u"Fecha Final"},
+        {u"REL_EMPL", ftString, 20, false, u"Nro. Documento"},
+    };
+    for (const TCampo &c : campos) {
+        TField &campo = pDataSet.AddField(QString::fromUtf16(c.Nombre), c.Tipo, c.Tamano, c.Requerido);
+        campo.DisplayLabel = QString::fromUtf16(c.Etiqueta);
+        // COD_CONC is cast in one dialect, so it names no column of its own.
+        if (campo.FieldName() != u"COD_CONC")
+            campo.Origin = campo.FieldName();
+    }
+}
+
+void CamposPrototipo(SClientDataSet &pDataSet, bool pBoConEtiquetas)
+{
+    TField &codigo = pDataSet.AddField(QStringLiteral("COD_PROT"), ftSmallint, 0, true);
+    TField &nombre = pDataSet.AddField(QStringLiteral("NOM_PROT"), ftFixedChar, 40);
+    if (pBoConEtiquetas) {
+        codigo.DisplayLabel = QStringLiteral("Prototipo");
+        nombre.DisplayLabel = QStringLiteral("Nombre");
+    }
+}
+
+void CamposLog(SClientDataSet &pDataSet)
+{
+    pDataSet.AddField(QStringLiteral("COD_EMPR"), ftSmallint, 0, true);
+    pDataSet.AddField(QStringLiteral("RMT_LOGP"), ftInteger, 0, true);
+    pDataSet.AddField(QStringLiteral("COD_USUA"), ftFixedChar, 8, true);
+    pDataSet.AddField(QStringLiteral("COD_PROG"), ftFixedChar, 8, true);
+    pDataSet.AddField(QStringLiteral("FEC_PROC"), ftDateTime, 0, true);
+    pDataSet.AddField(QStringLiteral("RMT_ERRO"), ftAutoInc).ReadOnly = true;
+    pDataSet.AddField(QStringLiteral("TXT_ERRO"), ftMemo);
+}
+
+} // namespace
+
+TDtmNmPcaht::TDtmNmPcaht(QObject *owner)
+    : QObject(owner), SClntInfo(nuevoDataSet(QStringLiteral("SClntInfo"), QStringLiteral("SPrvdrInfo"))),
+      SClntNmTproH(nuevoDataSet(QStringLiteral("SClntNmTproH"), QStringLiteral("SPrvdrNmTproH"))),
+      SClntNmTproS(nuevoDataSet(QStringLiteral("SClntNmTproS"), QStringLiteral("SPrvrNmTproS"))),
+      SClntNmTprot(nuevoDataSet(QStringLiteral("SClntNmTprot"), QStringLiteral("SPrvdrNmTprot"))),
+      SClntGnDloge(nuevoDataSet(QStringLiteral("SClntGnDloge"), QStringLiteral("SPrvdrGnDloge"))),
+      DtsNmTproH(new SDataSource(this)), DtsNmTproS(new SDataSource(this))
+{
+    setObjectName(QStringLiteral("DtmNmPcaht"));
+
+    SClntInfo->SQL = SentenciaHoras();
+    SClntInfo->CommandText = SClntInfo->SQLText();
+    // Each name twice, as the text names it once per dialect; values go by name to the first four.
+    for (int vez = 0; vez < 2; ++vez) {
+        SClntInfo->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_PROH"), ptInput);
+        SClntInfo->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_PROS"), ptInput);
+        SClntInfo->Params().CreateParam(ftDate, QStringLiteral("P_FEC_INIC"), ptInput);
+        SClntInfo->Params().CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput);
+    }
+    CamposHoras(*SClntInfo);
+    SClntInfo->BeforeOpen = [this](TDataSet &d) { SClntInfoBeforeOpen(d); };
+    SClntInfo->AfterOpen = [this](TDataSet &d) { SClntInfoAfterOpen(d); };
+
+    CamposPrototipo(*SClntNmTproH, true);
+    SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).OnValidate = [this](TField &f) {
+        SClntNmTproHCOD_PROTValidate(f);
+    };
+    CamposPrototipo(*SClntNmTproS, true);
+    SClntNmTproS->FieldByName(QStringLiteral("COD_PROT")).OnValidate = [this](TField &f) {
+        SClntNmTproSCOD_PROTValidate(f);
+    };
+    DtsNmTproH->setObjectName(QStringLiteral("DtsNmTproH"));
+    DtsNmTproH->SetDataSet(SClntNmTproH);
+    DtsNmTproS->setObjectName(QStringLiteral("DtsNmTproS"));
+    DtsNmTproS->SetDataSet(SClntNmTproS);
+
+    CamposPrototipo(*SClntNmTprot, false);
+    SClntNmTprot->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput);
+
+    CamposLog(*SClntGnDloge);
+    SClntGnDloge->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput);
+    SClntGnDloge->Params().CreateParam(ftInteger, QStringLiteral("P_RMT_LOGP"), ptInput);
+}
+
+SClientDataSet *TDtmNmPcaht::nuevoDataSet(const QString &pStNombre, const QString &pStProveedor)
+{
+    auto *dataSet = new SClientDataSet(this);
+    dataSet->setObjectName(pStNombre);
+    dataSet->ProviderName = pStProveedor;
+    dataSet->Company = 0;
+    dataSet->SAuditFields = false;
+    return dataSet;
+}
+
+void TDtmNmPcaht::EnlazarForma(SDCOMConnection *pDCOMCnction, TGroupBox *pGrbMain, TDataSet *pCdsGnEmpre)
+{
+    for (SClientDataSet *dataSet : {SClntInfo, SClntNmTproH, SClntNmTproS, SClntNmTprot, SClntGnDloge})
+        dataSet->RemoteServer = pDCOMCnction;
+    m_grbMain = pGrbMain;
+    m_cdsGnEmpre = pCdsGnEmpre;
+}
+
+void TDtmNmPcaht::OpenInfoQuerys()
+{
+    for (SClientDataSet *dataSet : {SClntNmTproH, SClntNmTproS, SClntNmTprot})
+        if (dataSet->Active())
+            dataSet->Close();
+    SClntNmTproH->Open();
+    SClntNmTproS->Open();
+    SClntNmTprot->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(FSmCodEmpr);
+    SClntNmTprot->Open();
+}
+
+void TDtmNmPcaht::SClntInfoBeforeOpen(TDataSet &)
+{
+    SClntInfo->SQL.append(QStringLiteral(
+        " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL "));
+    SClntInfo->SQL.append(QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA"));
+}
+
+void TDtmNmPcaht::SClntInfoAfterOpen(TDataSet &DataSet)
+{
+    if (m_grbMain)
+        m_grbMain->SetCaption(QStringLiteral("Nro. Reg(%1)").arg(DataSet.RecordCount()));
+}
+
+void TDtmNmPcaht::SClntNmTproHCOD_PROTValidate(TField &Sender)
+{
+    validarPrototipo(Sender);
+}
+
+void TDtmNmPcaht::SClntNmTproSCOD_PROTValidate(TField &Sender)
+{
+    validarPrototipo(Sender);
+}
+
+void TDtmNmPcaht::validarPrototipo(TField &pCampo)
+{
+    if (!SClntNmTprot->Locate(QStringLiteral("COD_PROT"), pCampo.Value()))
+        throw Exception(QStringLiteral("Prototipo de Pago invalido.."));
+    TField &nombre = pCampo.DataSet().FieldByName(QStringLiteral("NOM_PROT"));
+    if (nombre.IsNull())
+        nombre.SetValue(SClntNmTprot->FieldByName(QStringLiteral("NOM_PROT")).Value());
+}
+
+TReport TDtmNmPcaht::RptErrores()
+{
+    if (!m_cdsGnEmpre)
+        throw Exception(QStringLiteral("RptErrores: falta el registro de la empresa"));
+    return CrearRptErroresNmPcaht(*SClntGnDloge, *m_cdsGnEmpre,
+                                  [this](const QString &n, Variant &v) { return RptErroresGetValue(n, v); });
+}
+
+bool TDtmNmPcaht::RptErroresGetValue(const QString &VarName, Variant &Value) const
+{
+    if (VarName == u"gStCodUsua")
+        Value = Variant(FStCodUsua);
+    else if (VarName == u"gStNomProg")
+        Value = Variant(QStringLiteral("ZNmPcaht"));
+    else if (VarName == u"gStTituloReporte")
+        Value = Variant(QStringLiteral("Proceso Carga Horas Trabajadas"));
+    else if (VarName == u"gStRptDefinicion")
+        Value = Variant(QStringLiteral("Reporte Errores"));
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,232 @@
+// The hours data module on a real zappserver with the demo data, through a connection of its own.
+
+#include "framework/sdcomconnection.h"
+#include "library/testing/reportepdf.h"
+#include "platform/rtl/datetime.h"
+#include "platform/ui/groupbox.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "process/tests/servidorhoras.h"
+
+#include <QTemporaryDir>
+
+using namespace servidorhoras;
+
+namespace {
+
+TDateTime Fecha(QDate pFecha)
+{
+    return rtl::QDateToDateTime(pFecha);
+}
+
+class DtmNmPcahtEnServidor : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Iniciar(); }
+    static void TearDownTestSuite() { Detener(); }
+
+    void SetUp() override
+    {
+        conexion.ComputerName = QStringLiteral("%1:%2").arg(Servidor()->Host()).arg(Servidor()->Port());
+        conexion.ServerGUID = DcomClassId;
+        conexion.UserName = Usuario;
+        conexion.Password = Clave;
+        conexion.Open();
+        LlenarEmpresa(empresa, conexion);
+        dtm.EnlazarForma(&conexion, &grbMain, &empresa);
+        dtm.FSmCodEmpr = 1;
+        dtm.OpenInfoQuerys();
+    }
+
+    int AbrirHoras(int16_t pSmHoras, int16_t pSmSobretiempo, QDate pDesde, QDate pHasta)
+    {
+        TParams &params = dtm.SClntInfo->Params();
+        params.ParamByName(QStringLiteral("P_COD_PROH")).SetAsSmallInt(pSmHoras);
+        params.ParamByName(QStringLiteral("P_COD_PROS")).SetAsSmallInt(pSmSobretiempo);
+        params.ParamByName(QStringLiteral("P_FEC_INIC")).SetAsDate(Fecha(pDesde));
+        params.ParamByName(QStringLiteral("P_FEC_FINA")).SetAsDate(Fecha(pHasta));
+        dtm.SClntInfo->Open();
+        return dtm.SClntInfo->RecordCount();
+    }
+
+    SDCOMConnection conexion;
+    TGroupBox grbMain{QStringLiteral("Nro. Reg(0)")};
+    TClientDataSet empresa;
+    TDtmNmPcaht dtm;
+};
+
+TEST_F(DtmNmPcahtEnServidor, OpenInfoQuerysListsTheCompanysPrototypesAndEmptyBuffers)
+{
+    EXPECT_TRUE(dtm.SClntNmTproH->Active());
+    EXPECT_TRUE(dtm.SClntNmTproS->Active());
+    EXPECT_EQ(dtm.SClntNmTproH->RecordCount(), 0);
+    QStringList prototipos;
+    for (dtm.SClntNmTprot->First(); !dtm.SClntNmTprot->Eof(); dtm.SClntNmTprot->Next())
+        prototipos << dtm.SClntNmTprot->FieldByName(QStringLiteral("COD_PROT")).AsString();
+    EXPECT_EQ(prototipos, (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+
+    dtm.FSmCodEmpr = 2;
+    dtm.OpenInfoQuerys();
+    ASSERT_EQ(dtm.SClntNmTprot->RecordCount(), 1);
+    EXPECT_EQ(dtm.SClntNmTprot->FieldByName(QStringLiteral("COD_PROT")).AsInteger(), PrototipoEmpresaDos);
+}
+
+struct TCasoPrototipo
+{
+    int Codigo;
+    bool Valido;
+    const char *Nombre;
+};
+
+TEST_F(DtmNmPcahtEnServidor, EachBufferAcceptsOnlyTheCompanysPrototypesAndTakesTheirName)
+{
+    const TCasoPrototipo casos[] = {{10, true, "Horas ordinarias"},
+                                    {11, true, "Horas extras"},
+                                    {99, false, ""},
+                                    {PrototipoEmpresaDos, false, ""}};
+    for (SClientDataSet *buffer : {dtm.SClntNmTproH, dtm.SClntNmTproS})
+        for (const TCasoPrototipo &caso : casos) {
+            SCOPED_TRACE(buffer->Name().toStdString() + " " + std::to_string(caso.Codigo));
+            buffer->Insert();
+            TField &codigo = buffer->FieldByName(QStringLiteral("COD_PROT"));
+            if (caso.Valido) {
+                codigo.SetAsInteger(caso.Codigo);
+            } else {
+                try {
+                    codigo.SetAsInteger(caso.Codigo);
+                    ADD_FAILURE() << "accepted";
+                } catch (const Exception &error) {
+                    EXPECT_EQ(error.Message, u"Prototipo de Pago invalido..");
+                }
+            }
+            EXPECT_EQ(codigo.IsNull(), !caso.Valido);
+            EXPECT_EQ(buffer->FieldByName(QStringLiteral("NOM_PROT")).AsString().trimmed(),
+                      QString::fromUtf8(caso.Nombre));
+            buffer->Cancel();
+        }
+}
+
+TEST_F(DtmNmPcahtEnServidor, ASecondValidCodeInTheSameRowKeepsTheFirstName)
+{
+    dtm.SClntNmTproH->Insert();
+    dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(10);
+    dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(11);
+    EXPECT_EQ(dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).AsInteger(), 11);
+    EXPECT_EQ(dtm.SClntNmTproH->FieldByName(QStringLiteral("NOM_PROT")).AsString().trimmed(),
+              u"Horas ordinarias");
+}
+
+struct TCasoHoras
+{
+    const char *Caso;
+    int16_t Horas;
+    int16_t Sobretiempo;
+    QDate Desde;
+    QDate Hasta;
+    int Grupos;
+};
+
+// One group per employee, contract, concept and period: the demo's employees have one contract and
+// one period in the range; every fault and warning row has a contract of its own.
+TEST_F(DtmNmPcahtEnServidor, TheHoursListHasOneRowPerGroupAndItsCountInTheCaption)
+{
+    const QDate hasta = Desde.addDays(Dias - 1);
+    const TCasoHoras casos[] = {
+        {"both prototypes, whole range", 10, 11, Desde, hasta, 2 * Empleados + Errores + Advertencias},
+        {"ordinary hours only", 10, 0, Desde, hasta, Empleados + Errores},
+        {"overtime only", 0, 11, Desde, hasta, Empleados + Advertencias},
+        {"first day: one fault and one warning on it", 10, 11, Desde, Desde, 2 * Empleados + 1 + 1},
+        {"before the demo's days", 10, 11, Desde.addDays(-20), Desde.addDays(-1), 0},
+        {"no prototype", 0, 0, Desde, hasta, 0},
+        {"start after end", 10, 11, hasta, Desde, 0},
+    };
+    for (const TCasoHoras &caso : casos) {
+        SCOPED_TRACE(caso.Caso);
+        dtm.SClntInfo->Close();
+        dtm.SClntInfo->SQL.resize(16); // the base text, as the form's query button composes it
+        EXPECT_EQ(AbrirHoras(caso.Horas, caso.Sobretiempo, caso.Desde, caso.Hasta), caso.Grupos);
+        EXPECT_EQ(grbMain.Caption(), QStringLiteral("Nro. Reg(%1)").arg(caso.Grupos));
+    }
+}
+
+TEST_F(DtmNmPcahtEnServidor, TheStatementSentEndsWithTheGroupingAndTheOrderAndRowsComeInThatOrder)
+{
+    AbrirHoras(10, 11, Desde, Desde.addDays(Dias - 1));
+    const QStringList lineas = dtm.SClntInfo->CommandText.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lineas.size(), 3);
+    EXPECT_EQ(lineas[lineas.size() - 3],
+              u" GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL ");
+    EXPECT_EQ(lineas[lineas.size() - 2], u" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
+    EXPECT_EQ(lineas.first(), u"{IF MSSQL}");
+
+    QStringList claves;
+    for (dtm.SClntInfo->First(); !dtm.SClntInfo->Eof(); dtm.SClntInfo->Next()) {
+        QStringList clave;
+        for (const char *campo : {"COD_EMPL", "NRO_CONT", "COD_CONC"})
+            clave << dtm.SClntInfo->FieldByName(QString::fromLatin1(campo))
+                         .AsString()
+                         .trimmed()
+                         .rightJustified(8);
+        claves << clave.join(u'|');
+    }
+    QStringList ordenadas = claves;
+    ordenadas.sort();
+    EXPECT_EQ(claves, ordenadas);
+    dtm.SClntInfo->First();
+    EXPECT_EQ(dtm.SClntInfo->FieldByName(QStringLiteral("NRO_CONT")).DisplayLabel, u"Contrato");
+    EXPECT_DOUBLE_EQ(dtm.SClntInfo->FieldByName(QStringLiteral("CAN_ACUM")).AsFloat(), 8.0 * Dias);
+}
+
+TEST_F(DtmNmPcahtEnServidor, TheErrorLogOpensWithTheRowsOfTheCompanyAndSessionGivenAndPrintsThem)
+{
+    const int sesion = conexion.SessionAnswer()[5].AsInteger();
+    const std::unique_ptr<TDbConnection> db = BaseDeDatos();
+    for (const auto &[empresa, sesionFila, texto] : {std::tuple{1, sesion, "de esta corrida"},
+                                                     {2, sesion, "de otra empresa"},
+                                                     {1, sesion + 1000, "de otra"}})
+        db->ExecSQL(QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
+                                   "COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) VALUES ('ANA', "
+                                   "'2024-03-01', 'A', %1, %2, 'ANA', 'ZNMPCAHT', '2024-03-01', 0, '%3')")
+                        .arg(empresa)
+                        .arg(sesionFila)
+                        .arg(QLatin1String(texto)));
+    dtm.SClntGnDloge->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(1);
+    dtm.SClntGnDloge->Params().ParamByName(QStringLiteral("P_RMT_LOGP")).SetAsInteger(sesion);
+    dtm.SClntGnDloge->Open();
+    ASSERT_EQ(dtm.SClntGnDloge->RecordCount(), 1);
+    EXPECT_EQ(dtm.SClntGnDloge->FieldByName(QStringLiteral("TXT_ERRO")).AsString(), u"de esta corrida");
+    EXPECT_EQ(dtm.SClntGnDloge->FieldByName(QStringLiteral("COD_PROG")).AsString().trimmed(), u"ZNMPCAHT");
+
+    dtm.FStCodUsua = Usuario;
+    QTemporaryDir carpeta;
+    const QString pdf = carpeta.filePath(QStringLiteral("errores.pdf"));
+    dtm.RptErrores().ExportToPdf(pdf);
+    const QString texto = PaginasPdf(pdf).join(u'\n');
+    for (const char *esperado : {"de esta corrida", "Proceso Carga Horas Trabajadas", "Reporte Errores",
+                                 "VeltrA: ZNmPcaht", "Usuario: ANA", "Industrias Andinas S.A.C."})
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("de otra")));
+}
+
+TEST_F(DtmNmPcahtEnServidor, TheReportAsksTheModuleForFourVariablesAndKeepsItsOwnForTheRest)
+{
+    dtm.FStCodUsua = QStringLiteral("ANA");
+    const std::pair<const char *, const char *> casos[] = {
+        {"gStCodUsua", "ANA"},
+        {"gStNomProg", "ZNmPcaht"},
+        {"gStTituloReporte", "Proceso Carga Horas Trabajadas"},
+        {"gStRptDefinicion", "Reporte Errores"},
+        {"gStDateFormat", nullptr},
+        {"gSmCodEmpr", nullptr},
+        {"gstcodusua", nullptr},
+    };
+    for (const auto &[nombre, valor] : casos) {
+        SCOPED_TRACE(nombre);
+        Variant v;
+        EXPECT_EQ(dtm.RptErroresGetValue(QString::fromLatin1(nombre), v), valor != nullptr);
+        if (valor) {
+            EXPECT_EQ(v.AsString(), QString::fromLatin1(valor));
+        }
+    }
+}
+
+} // namespace

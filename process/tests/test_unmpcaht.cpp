@@ -1,0 +1,317 @@
+// The process form on a real zappserver with the demo data, created as the load creates it.
+
+#include "platform/rtl/datetime.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "process/tests/servidorhoras.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace servidorhoras;
+using namespace rtl;
+
+namespace {
+
+// Runs pAccion once pDialogo is shown (a modal dialog blocks the test's own code); bounded.
+void CuandoSeMuestre(QWidget *pDialogo, std::function<void()> pAccion, int pInIntentos = 400)
+{
+    QTimer::singleShot(10, pDialogo, [=] {
+        if (pDialogo->isVisible())
+            pAccion();
+        else if (pInIntentos > 0)
+            CuandoSeMuestre(pDialogo, pAccion, pInIntentos - 1);
+    });
+}
+
+class FrmNmPcahtEnServidor : public TPruebaModulo
+{
+protected:
+    TFrmNmPcaht &forma = *FrmNmPcaht;
+    TDtmNmPcaht &dtm = *DtmNmPcaht;
+
+    QStringList Mensajes() const
+    {
+        QStringList textos;
+        for (const TMessageBoxRequest &caja : cajas.Boxes())
+            textos << caja.Text;
+        return textos;
+    }
+
+    void EscribirFecha(TEdit &pEdit, const QString &pStTexto, void (TFrmNmPcaht::*pSalir)(QObject *))
+    {
+        pEdit.SetText(pStTexto);
+        Application().RunGuarded([&] { (forma.*pSalir)(&pEdit); });
+    }
+
+    void EscribirPrototipo(TDBEdit &pEdit, const QString &pStCodigo)
+    {
+        pEdit.DataSource()->DataSet()->Insert(); // as the lookup button leaves the buffer
+        QTest::keyClicks(&pEdit, pStCodigo);
+        pEdit.UpdateRecord();
+    }
+
+    // The query button as the user presses it, without conditions of its own.
+    void CargarHoras()
+    {
+        forma.ZSDBQbe1->PedirCondiciones = [](TZSDBQbe &) { return QList<TQbeCondicion>(); };
+        forma.ZSDBQbe1->Click();
+    }
+
+    void ElegirRango(QDate pDesde, QDate pHasta)
+    {
+        EscribirFecha(*forma.EdtFecInic, DateToStr(QDateToDateTime(pDesde)), &TFrmNmPcaht::EdtFecInicExit);
+        EscribirFecha(*forma.EdtFecFina, DateToStr(QDateToDateTime(pHasta)), &TFrmNmPcaht::EdtFecFinaExit);
+    }
+};
+
+TEST_F(FrmNmPcahtEnServidor, StartUpShowsTheServersDateAndTheParameterPage)
+{
+    EXPECT_EQ(gStNombProg, u"ZNmPcaht");
+    EXPECT_EQ(forma.EdtFecInic->Text(), DateToStr(forma.gDtFecInic));
+    EXPECT_EQ(forma.EdtFecFina->Text(), DateToStr(forma.gDtFecFina));
+    // The range keeps the server's time of day; the end comes from a later call.
+    EXPECT_NEAR(forma.gDtFecInic, Now(), 60.0 / 86400);
+    EXPECT_GE(forma.gDtFecFina, forma.gDtFecInic);
+    EXPECT_EQ(forma.gDtHorInic, 0);
+    EXPECT_EQ(dtm.FStCodUsua, Usuario);
+    EXPECT_EQ(dtm.FSmCodEmpr, 1);
+    EXPECT_FALSE(forma.TbsProgreso->TabVisible());
+    EXPECT_EQ(forma.PgeProceso->ActivePage(), forma.TbsRegistros);
+    EXPECT_EQ(forma.grbMain->Caption(), u"Nro. Reg(0)");
+    EXPECT_FALSE(forma.BitBtnErrores->Enabled());
+    EXPECT_EQ(forma.BitBtnErrores->Caption(), u"&Errores");
+    EXPECT_EQ(forma.LblItemActual->text(), u"0 de 0");
+    EXPECT_EQ(forma.GgePorProc->MaxValue(), 0);
+    EXPECT_FALSE(dtm.SClntInfo->Active());
+    EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
+}
+
+TEST_F(FrmNmPcahtEnServidor, DateEditsLetThroughDigitsTheSeparatorAndTheEditingKeysOnly)
+{
+    const std::pair<QChar, bool> teclas[] = {
+        {u'0', true},      {u'9', true},      {u'/', true},      {QChar(3), true},
+        {QChar(7), true},  {QChar(8), true},  {QChar(9), true},  {QChar(13), true},
+        {QChar(22), true}, {QChar(24), true}, {u'a', false},     {u'-', false},
+        {u'.', false},     {u' ', false},     {QChar(1), false}, {QChar(26), false},
+    };
+    for (const auto &[tecla, pasa] : teclas)
+        for (auto manejador : {&TFrmNmPcaht::EdtFecInicKeyPress, &TFrmNmPcaht::EdtFecFinaKeyPress}) {
+            QChar k = tecla;
+            (forma.*manejador)(forma.EdtFecInic, k);
+            EXPECT_EQ(k, pasa ? tecla : QChar()) << int(tecla.unicode());
+        }
+    forma.EdtFecInic->clear();
+    QTest::keyClicks(forma.EdtFecInic, QStringLiteral("1x5/0a3/2024"));
+    EXPECT_EQ(forma.EdtFecInic->Text(), u"15/03/2024");
+}
+
+struct TCasoFecha
+{
+    bool Inicio;
+    const char *Texto;
+    bool Valida;
+};
+
+TEST_F(FrmNmPcahtEnServidor, LeavingADateStoresItOrEmptiesTheEditWithItsMessage)
+{
+    const TCasoFecha casos[] = {
+        {true, "15/03/2024", true},   {false, "20/03/2024", true}, {true, "31/02/2024", false},
+        {false, "31/02/2024", false}, {true, "", false},           {false, "2024-03-01", false},
+        {true, "29/02/2024", true},
+    };
+    for (const TCasoFecha &caso : casos) {
+        SCOPED_TRACE(caso.Texto);
+        CargarHoras();
+        ASSERT_TRUE(dtm.SClntInfo->Active());
+        cajas.Clear();
+        TEdit &edit = caso.Inicio ? *forma.EdtFecInic : *forma.EdtFecFina;
+        TDateTime &fecha = caso.Inicio ? forma.gDtFecInic : forma.gDtFecFina;
+        const TDateTime antes = fecha;
+        EscribirFecha(edit, QString::fromLatin1(caso.Texto),
+                      caso.Inicio ? &TFrmNmPcaht::EdtFecInicExit : &TFrmNmPcaht::EdtFecFinaExit);
+        if (caso.Valida) {
+            EXPECT_TRUE(cajas.Boxes().empty());
+            EXPECT_EQ(fecha, StrToDate(QString::fromLatin1(caso.Texto)));
+            EXPECT_EQ(edit.Text(), QString::fromLatin1(caso.Texto));
+            EXPECT_FALSE(dtm.SClntInfo->Active());
+        } else {
+            EXPECT_EQ(Mensajes(), QStringList{caso.Inicio ? QStringLiteral("Fecha Inicio invalida...")
+                                                          : QStringLiteral("Fecha Final invalida...")});
+            EXPECT_EQ(cajas.Boxes().front().Flags & MB_ICONMASK, MB_ICONERROR);
+            EXPECT_EQ(fecha, antes);
+            EXPECT_TRUE(edit.Text().isEmpty());
+            EXPECT_TRUE(dtm.SClntInfo->Active());
+        }
+    }
+}
+
+TEST_F(FrmNmPcahtEnServidor, APickedDateGoesToItsEditAndRangeAndNoPickChangesNothing)
+{
+    CargarHoras();
+    forma.ZsFecInic->ChooseDate = [](TDatePicker &) { return std::optional<QDate>(QDate(2024, 3, 5)); };
+    forma.ZsFecInic->Click();
+    EXPECT_EQ(forma.EdtFecInic->Text(), u"05/03/2024");
+    EXPECT_EQ(forma.gDtFecInic, EncodeDate(2024, 3, 5));
+    EXPECT_FALSE(dtm.SClntInfo->Active());
+
+    CargarHoras();
+    const QString antes = forma.EdtFecFina->Text();
+    const TDateTime fechaAntes = forma.gDtFecFina;
+    forma.ZsFecFina->ChooseDate = [](TDatePicker &) { return std::optional<QDate>(); };
+    forma.ZsFecFina->Click();
+    EXPECT_EQ(forma.ZsFecFina->Text(), u"Unknown");
+    EXPECT_EQ(forma.EdtFecFina->Text(), antes);
+    EXPECT_EQ(forma.gDtFecFina, fechaAntes);
+    EXPECT_TRUE(dtm.SClntInfo->Active());
+    EXPECT_TRUE(cajas.Boxes().empty());
+}
+
+TEST_F(FrmNmPcahtEnServidor, ATypedPrototypeIsCheckedAgainstTheCompanysList)
+{
+    const std::tuple<TDBEdit *, TDBEdit *, const char *, const char *> casos[] = {
+        {forma.DBECOD_PROH, forma.DBENOM_PROH, "10", "Horas ordinarias"},
+        {forma.DBECOD_PROS, forma.DBENOM_PROS, "11", "Horas extras"},
+        {forma.DBECOD_PROH, forma.DBENOM_PROH, "99", nullptr},
+        {forma.DBECOD_PROS, forma.DBENOM_PROS, "20", nullptr},
+    };
+    for (const auto &[codigo, nombre, texto, esperado] : casos) {
+        SCOPED_TRACE(texto);
+        cajas.Clear();
+        EscribirPrototipo(*codigo, QString::fromLatin1(texto));
+        if (esperado) {
+            EXPECT_TRUE(cajas.Boxes().empty());
+            EXPECT_EQ(nombre->Text().trimmed(), QString::fromUtf8(esperado));
+        } else {
+            EXPECT_EQ(Mensajes(), QStringList{QStringLiteral("Prototipo de Pago invalido..")});
+            EXPECT_TRUE(codigo->Field()->IsNull());
+            EXPECT_TRUE(codigo->Text().isEmpty());
+        }
+        codigo->DataSource()->DataSet()->Cancel();
+    }
+}
+
+TEST_F(FrmNmPcahtEnServidor, TheLookupListsTheCompanysPrototypesAndFillsTheInsertedRow)
+{
+    // A lookup of the other prototype, cancelled: its buffer keeps the row the button inserted.
+    CuandoSeMuestre(Captura, [] { Captura->BitBtn2->click(); });
+    forma.ZPFldCodProS->Click();
+    CuandoSeMuestre(Captura, [] {
+        Captura->CdsTmp->Locate(QStringLiteral("COD_PROT"), Variant(int32_t(11)));
+        Captura->BitBtnAceptar->click();
+    });
+    forma.ZPFldCodProh->Click();
+    const bool aceptado = dtm.SClntNmTproH->State() == dsInsert;
+    ASSERT_TRUE(aceptado);
+    EXPECT_EQ(forma.ZPFldCodProh->SQL,
+              (QStringList{QStringLiteral("SELECT COD_PROT, NOM_PROT").leftJustified(53),
+                           QStringLiteral("  FROM NM_TPROT").leftJustified(53),
+                           QStringLiteral(" WHERE COD_EMPR = 1"), QStringLiteral("   AND TIP_PROT = 'P'")}));
+    EXPECT_EQ(forma.DBECOD_PROH->Text(), u"11");
+    EXPECT_EQ(forma.DBENOM_PROH->Text().trimmed(), u"Horas extras");
+    EXPECT_EQ(dtm.SClntNmTproS->State(), dsInsert);
+    EXPECT_TRUE(dtm.SClntNmTproS->FieldByName(QStringLiteral("COD_PROT")).IsNull());
+    EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
+}
+
+TEST_F(FrmNmPcahtEnServidor, TheQueryButtonLoadsTheHoursOfTheRangeAndPrototypesWithTheirCount)
+{
+    ElegirRango(Desde, Desde.addDays(Dias - 1));
+    EscribirPrototipo(*forma.DBECOD_PROH, QStringLiteral("10"));
+    CargarHoras();
+    EXPECT_EQ(forma.grbMain->Caption(), QStringLiteral("Nro. Reg(%1)").arg(Empleados + Errores));
+    EscribirPrototipo(*forma.DBECOD_PROS, QStringLiteral("11"));
+    EXPECT_TRUE(dtm.SClntInfo->Active()); // a prototype change keeps the list
+    CargarHoras();
+    const int grupos = 2 * Empleados + Errores + Advertencias;
+    EXPECT_EQ(forma.grbMain->Caption(), QStringLiteral("Nro. Reg(%1)").arg(grupos));
+    EXPECT_EQ(forma.VeltraDBgrid1->model()->rowCount(), grupos);
+    EXPECT_EQ(forma.VeltraDBgrid1->model()->headerData(0, Qt::Horizontal).toString(), u"Identificación");
+    EXPECT_EQ(forma.VeltraDBgrid1->model()->headerData(8, Qt::Horizontal).toString(), u"Nro. Documento");
+
+    const TParams &params = dtm.SClntInfo->Params();
+    EXPECT_EQ(params[0].AsSmallInt(), 10);
+    EXPECT_EQ(params[1].AsSmallInt(), 11);
+    EXPECT_EQ(params[2].AsDate(), QDateToDateTime(Desde));
+    EXPECT_EQ(params[3].AsDate(), QDateToDateTime(Desde.addDays(Dias - 1)));
+    EXPECT_EQ(params[2].DataType(), ftDate);
+    for (int i = 4; i < 8; ++i)
+        EXPECT_TRUE(params[i].IsNull()) << i;
+    // Each load composes the statement afresh: one grouping and one ordering, at its end.
+    const QString texto = dtm.SClntInfo->CommandText;
+    EXPECT_EQ(texto.count(QStringLiteral(" GROUP BY ")), 1);
+    EXPECT_EQ(texto.count(QStringLiteral(" ORDER BY ")), 1);
+    EXPECT_TRUE(
+        texto.endsWith(QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA\r\n")));
+    EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
+
+    ElegirRango(Desde.addDays(-20), Desde.addDays(-1));
+    EXPECT_FALSE(dtm.SClntInfo->Active());
+    CargarHoras();
+    EXPECT_EQ(forma.grbMain->Caption(), u"Nro. Reg(0)");
+}
+
+TEST_F(FrmNmPcahtEnServidor, WithoutPrototypesTheQueryAsksForPrototypeZero)
+{
+    ElegirRango(Desde, Desde.addDays(Dias - 1));
+    CargarHoras();
+    EXPECT_EQ(dtm.SClntInfo->Params()[0].AsSmallInt(), 0);
+    EXPECT_EQ(dtm.SClntInfo->Params()[1].AsSmallInt(), 0);
+    EXPECT_EQ(forma.grbMain->Caption(), u"Nro. Reg(0)");
+}
+
+TEST_F(FrmNmPcahtEnServidor, TheHyperlinksGiveBothLabelsThePrototypeProgramAndKey)
+{
+    for (QLabel *label : {static_cast<QLabel *>(forma.LblCodProH), static_cast<QLabel *>(forma.LblCodProS)}) {
+        EXPECT_EQ(forma.ZInfoAyuda->Programa(label), u"ZNmTprot");
+        EXPECT_EQ(forma.ZInfoAyuda->Llaves(label),
+                  (QStringList{QStringLiteral("COD_PROT"), QStringLiteral("COD_PROT")}));
+    }
+}
+
+TEST_F(FrmNmPcahtEnServidor, AChangeOfCompanyDropsTheRowBeingEnteredAndReloadsThePrototypes)
+{
+    dtm.SClntNmTproH->Insert();
+    dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(10);
+    dtm.SClntNmTproS->Insert();
+    const int indice = int(forma.cmbEmpresa->Codes().indexOf(QStringLiteral("2")));
+    ASSERT_GE(indice, 0);
+    forma.cmbEmpresa->SetItemIndex(indice);
+    emit forma.cmbEmpresa->activated(indice);
+
+    EXPECT_EQ(Application().Tag, 2);
+    EXPECT_EQ(dtm.FSmCodEmpr, 2);
+    for (SClientDataSet *buffer : {dtm.SClntNmTproH, dtm.SClntNmTproS}) {
+        EXPECT_EQ(buffer->State(), dsBrowse);
+        EXPECT_EQ(buffer->RecordCount(), 0);
+    }
+    ASSERT_EQ(dtm.SClntNmTprot->RecordCount(), 1);
+    EXPECT_EQ(dtm.SClntNmTprot->FieldByName(QStringLiteral("COD_PROT")).AsInteger(), PrototipoEmpresaDos);
+    EscribirPrototipo(*forma.DBECOD_PROH, QStringLiteral("10"));
+    EXPECT_EQ(Mensajes(), QStringList{QStringLiteral("Prototipo de Pago invalido..")});
+    dtm.SClntNmTproH->Cancel();
+    EXPECT_EQ(forma.ZInfoAyuda->Programa(forma.LblCodProH), u"ZNmTprot");
+}
+
+// The window with the hours list loaded, as a picture for a look (kept when ZM_SCREENSHOT_DIR names
+// a folder).
+TEST_F(FrmNmPcahtEnServidor, TheWindowWithTheHoursListPaints)
+{
+    ElegirRango(Desde, Desde.addDays(Dias - 1));
+    EscribirPrototipo(*forma.DBECOD_PROH, QStringLiteral("10"));
+    EscribirPrototipo(*forma.DBECOD_PROS, QStringLiteral("11"));
+    dtm.SClntNmTproH->Post();
+    dtm.SClntNmTproS->Post();
+    CargarHoras();
+    forma.show();
+    QApplication::processEvents();
+    const QImage imagen = forma.grab().toImage();
+    ASSERT_EQ(imagen.size(), QSize(936, 549));
+    const QString carpeta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (!carpeta.isEmpty()) {
+        EXPECT_TRUE(imagen.save(QDir(carpeta).filePath(QStringLiteral("frmnmpcaht.png"))));
+    }
+}
+
+} // namespace

@@ -1,0 +1,400 @@
+#include "process/unmpcaht.h"
+
+#include "framework/session.h"
+#include "lookup/dllluform.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/ui/application.h"
+#include "process/dnmpcaht.h"
+
+#include <QFont>
+#include <QVBoxLayout>
+
+TFrmNmPcaht *FrmNmPcaht = nullptr;
+
+using namespace rtl;
+
+namespace {
+
+const QString Desconocida = QStringLiteral("Unknown");
+
+// Items of a comma text: commas and blanks separate, an item in double quotes may hold both.
+QStringList ElementosTextoComa(const QString &pStTexto)
+{
+    QStringList elementos;
+    qsizetype i = 0;
+    while (i < pStTexto.size()) {
+        while (i < pStTexto.size() && (pStTexto[i] == u',' || pStTexto[i].isSpace()))
+            ++i;
+        if (i >= pStTexto.size())
+            break;
+        QString elemento;
+        if (pStTexto[i] == u'"') {
+            for (++i; i < pStTexto.size(); ++i) {
+                if (pStTexto[i] != u'"') {
+                    elemento += pStTexto[i];
+                } else if (i + 1 < pStTexto.size() && pStTexto[i + 1] == u'"') {
+                    elemento += pStTexto[++i]; // "" stands for one quote
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < pStTexto.size() && pStTexto[i] != u',' && !pStTexto[i].isSpace())
+                elemento += pStTexto[i++];
+        }
+        elementos.append(elemento);
+    }
+    return elementos;
+}
+
+int16_t CodigoPrototipo(SClientDataSet &pBuffer)
+{
+    const TField &codigo = pBuffer.FieldByName(QStringLiteral("COD_PROT"));
+    return codigo.IsNull() ? int16_t(0) : int16_t(codigo.AsInteger());
+}
+
+void CancelarCambio(SClientDataSet &pBuffer)
+{
+    if (pBuffer.State() == dsEdit || pBuffer.State() == dsInsert)
+        pBuffer.Cancel();
+}
+
+TDBEdit *EditDeCampo(QWidget *pPadre, const QString &pStNombre, SDataSource *pFuente, const QString &pStCampo,
+                     QRect pGeometria)
+{
+    auto *edit = new TDBEdit(pPadre);
+    edit->setObjectName(pStNombre);
+    edit->SetDataSource(pFuente);
+    edit->SetDataField(pStCampo);
+    edit->setGeometry(pGeometria);
+    return edit;
+}
+
+QLabel *Etiqueta(QWidget *pPadre, const QString &pStNombre, const QString &pStTexto, QRect pGeometria,
+                 bool pBoNegrita = false)
+{
+    auto *label = new QLabel(pStTexto, pPadre);
+    label->setObjectName(pStNombre);
+    label->setGeometry(pGeometria);
+    if (pBoNegrita) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+} // namespace
+
+TFrmNmPcaht::TFrmNmPcaht(QWidget *parent) : TFrmFormaProcesos(parent), ZInfoAyuda(new TZInfoAyuda(this))
+{
+    if (!DtmNmPcaht)
+        throw Exception(QStringLiteral("El módulo de datos del proceso no existe"));
+    setObjectName(QStringLiteral("FrmNmPcaht"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(936, 549);
+    ZInfoAyuda->setObjectName(QStringLiteral("ZInfoAyuda"));
+    crearFechas();
+    crearPrototipos();
+    crearPaginas();
+    crearBotones();
+
+    NotasVeltra->DataSet = DtmNmPcaht->SClntInfo;
+    NotasVeltra->TituloForma = QStringLiteral("Proceso de Carga Horas trabajadas Peru");
+    NotasVeltra->NombreForma = QStringLiteral("FrmNmPcaht");
+    NotasVeltra->CampoLlave = QStringLiteral("COD_EMPL");
+    DtmNmPcaht->EnlazarForma(DCOMCnction, grbMain, CdsGnEmpre);
+
+    FormCreate(this);
+}
+
+void TFrmNmPcaht::crearFechas()
+{
+    struct TFecha
+    {
+        TGroupBox *&Grupo;
+        TEdit *&Edit;
+        TZsFecha *&Picker;
+        const char16_t *Caption;
+        const char16_t *Sufijo;
+        int Izquierda;
+    };
+    const TFecha fechas[] = {{grbFecInic, EdtFecInic, ZsFecInic, u"Fecha Inicio", u"FecInic", 11},
+                             {grbFecFina, EdtFecFina, ZsFecFina, u"Fecha Final", u"FecFina", 199}};
+    for (const TFecha &f : fechas) {
+        const QString sufijo = QString::fromUtf16(f.Sufijo);
+        f.Grupo = new TGroupBox(QString::fromUtf16(f.Caption), ScBFrm);
+        f.Grupo->setObjectName(QStringLiteral("grb") + sufijo);
+        f.Grupo->setGeometry(f.Izquierda, 11, 182, 50);
+        f.Edit = new TEdit(f.Grupo);
+        f.Edit->setObjectName(QStringLiteral("Edt") + sufijo);
+        f.Edit->setGeometry(10, 20, 107, 22);
+        f.Picker = new TZsFecha(f.Grupo);
+        f.Picker->setObjectName(QStringLiteral("Zs") + sufijo);
+        f.Picker->setGeometry(120, 19, 24, 24);
+    }
+    EdtFecInic->OnKeyPress = [this](QObject *s, QChar &k) { EdtFecInicKeyPress(s, k); };
+    EdtFecFina->OnKeyPress = [this](QObject *s, QChar &k) { EdtFecFinaKeyPress(s, k); };
+    EdtFecInic->OnExit = [this](QObject *s) { EdtFecInicExit(s); };
+    EdtFecFina->OnExit = [this](QObject *s) { EdtFecFinaExit(s); };
+    ZsFecInic->OnClick = [this](QObject *s) { ZsFecInicClick(s); };
+    ZsFecFina->OnClick = [this](QObject *s) { ZsFecFinaClick(s); };
+}
+
+void TFrmNmPcaht::crearPrototipos()
+{
+    struct TPrototipo
+    {
+        TLabel *&Etiqueta;
+        TDBEdit *&Codigo;
+        TDBEdit *&Nombre;
+        TZPField *&Boton;
+        SClientDataSet *Buffer;
+        SDataSource *Fuente;
+        const char16_t *Caption;
+        const char16_t *NombreEtiqueta;
+        const char16_t *Sufijo;
+        const char16_t *NombreBoton;
+        int Arriba;
+    };
+    const TPrototipo prototipos[] = {
+        {LblCodProH, DBECOD_PROH, DBENOM_PROH, ZPFldCodProh, DtmNmPcaht->SClntNmTproH, DtmNmPcaht->DtsNmTproH,
+         u"Prototipos Horas Ordinarias", u"LblCodProH", u"PROH", u"ZPFldCodProh", 8},
+        {LblCodProS, DBECOD_PROS, DBENOM_PROS, ZPFldCodProS, DtmNmPcaht->SClntNmTproS, DtmNmPcaht->DtsNmTproS,
+         u"Prototipo Sobretiempos", u"LblCodProS", u"PROS", u"ZPFldCodProS", 54},
+    };
+    for (const TPrototipo &p : prototipos) {
+        const QString sufijo = QString::fromUtf16(p.Sufijo);
+        p.Etiqueta = new TLabel(QString::fromUtf16(p.Caption), ScBFrm);
+        p.Etiqueta->setObjectName(QString::fromUtf16(p.NombreEtiqueta));
+        p.Etiqueta->setGeometry(395, p.Arriba, 250, 16);
+        p.Codigo = EditDeCampo(ScBFrm, QStringLiteral("DBECOD_") + sufijo, p.Fuente,
+                               QStringLiteral("COD_PROT"), {395, p.Arriba + 17, 60, 22});
+        p.Nombre = EditDeCampo(ScBFrm, QStringLiteral("DBENOM_") + sufijo, p.Fuente,
+                               QStringLiteral("NOM_PROT"), {458, p.Arriba + 17, 260, 22});
+        p.Boton = new TZPField(ScBFrm);
+        p.Boton->setObjectName(QString::fromUtf16(p.NombreBoton));
+        p.Boton->setGeometry(721, p.Arriba + 16, 24, 24);
+        p.Boton->Titulo = QStringLiteral(" Lista de Valores ");
+        p.Boton->Titulos = {QStringLiteral("Prototipo"), QStringLiteral("Nombre")};
+        const QStringList campos = {QStringLiteral("COD_PROT"), QStringLiteral("NOM_PROT")};
+        p.Boton->Variables = campos;
+        p.Boton->Valores = campos;
+        p.Boton->Destino = campos;
+        p.Boton->DataSet = p.Buffer;
+        p.Boton->RemoteServer = DCOMCnction;
+    }
+    ZPFldCodProh->OnClick = [this](QObject *s) { ZPFldCodProhClick(s); };
+    ZPFldCodProS->OnClick = [this](QObject *s) { ZPFldCodProSClick(s); };
+}
+
+void TFrmNmPcaht::crearPaginas()
+{
+    PgeProceso = new TPageControl(ScBFrm);
+    PgeProceso->setObjectName(QStringLiteral("PgeProceso"));
+    PgeProceso->setGeometry(11, 104, 913, 273);
+
+    TbsRegistros = new TTabSheet(PgeProceso, QStringLiteral("Registros"));
+    TbsRegistros->setObjectName(QStringLiteral("TbsRegistros"));
+    grbMain = new TGroupBox(QStringLiteral("Nro. Reg(0)"), TbsRegistros);
+    grbMain->setObjectName(QStringLiteral("grbMain"));
+    VeltraDBgrid1 = new TVeltraDBgrid(grbMain);
+    VeltraDBgrid1->setObjectName(QStringLiteral("VeltraDBgrid1"));
+    VeltraDBgrid1->SetDataSource(DtsFrm);
+    VeltraDBgrid1->SetColumns(
+        {QStringLiteral("COD_EMPL"), QStringLiteral("APE_EMPL"), QStringLiteral("NOM_EMPL"),
+         QStringLiteral("NRO_CONT"), QStringLiteral("COD_CONC"), QStringLiteral("CAN_ACUM"),
+         QStringLiteral("FEC_INIC"), QStringLiteral("FEC_FINA"), QStringLiteral("REL_EMPL")});
+    VeltraDBgrid1->SetReadOnly(false);
+    for (auto [padre, hijo] :
+         {std::pair<QWidget *, QWidget *>{TbsRegistros, grbMain}, {grbMain, VeltraDBgrid1}}) {
+        auto *layout = new QVBoxLayout(padre);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(hijo);
+    }
+
+    TbsProgreso = new TTabSheet(PgeProceso, QStringLiteral("Estadisticas del Proceso"));
+    TbsProgreso->setObjectName(QStringLiteral("TbsProgreso"));
+    GgePorProc = new TGauge(TbsProgreso);
+    GgePorProc->setObjectName(QStringLiteral("GgePorProc"));
+    GgePorProc->setGeometry(16, 24, 873, 28);
+    GgePorProc->SetForeColor(Qt::green);
+    GgePorProc->SetMaxValue(0);
+    LblTitNomEmpl = Etiqueta(TbsProgreso, QStringLiteral("LblTitNomEmpl"),
+                             QStringLiteral("Último Empleado Liquidado:"), {16, 72, 190, 16}, true);
+    LblNomEmpl = Etiqueta(TbsProgreso, QStringLiteral("LblNomEmpl"), QStringLiteral("Último Movimiento"),
+                          {210, 72, 480, 16});
+    LblItemActual =
+        Etiqueta(TbsProgreso, QStringLiteral("LblItemActual"), QStringLiteral("0 de 0"), {689, 72, 200, 16});
+    LblItemActual->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblTitEllapsed = Etiqueta(TbsProgreso, QStringLiteral("LblTitEllapsed"),
+                              QStringLiteral("Tiempo Transcurrido:"), {16, 100, 190, 16}, true);
+    LblEllapsed = Etiqueta(TbsProgreso, QStringLiteral("LblEllapsed"), QString(), {210, 100, 300, 16});
+    BitBtnActualizar = new TButton(QStringLiteral("Actualizar"), TbsProgreso);
+    BitBtnActualizar->setObjectName(QStringLiteral("BitBtnActualizar"));
+    BitBtnActualizar->setGeometry(16, 140, 89, 30);
+}
+
+void TFrmNmPcaht::crearBotones()
+{
+    PnlOkCancel->setGeometry(296, 383, 321, PnlOkCancel->height());
+    // This form's panel holds the query, the run and the errors button, which takes the third place.
+    BitBtnCancela->hide();
+    BitBtnErrores = new TButton(QStringLiteral("&Errores"), PnlOkCancel);
+    BitBtnErrores->setObjectName(QStringLiteral("BitBtnErrores"));
+    BitBtnErrores->setGeometry(224, (PnlOkCancel->height() - 30) / 2, 89, 30);
+    BitBtnErrores->SetEnabled(false);
+    BitBtnAcepta->OnClick = [this](QObject *s) { BitBtnAceptaClick(s); };
+    ZSDBQbe1->OnSetupParametros = [this] { ZSDBQbe1SetupParametros(); };
+}
+
+void TFrmNmPcaht::FormCreate(QObject *Sender)
+{
+    gStNombProg = QStringLiteral("ZNmPcaht");
+    DtsFrm->SetDataSet(DtmNmPcaht->SClntInfo);
+    ZSDBQbe1->SetDataset(DtmNmPcaht->SClntInfo);
+    TFrmFormaProcesos::FormCreate(Sender);
+
+    // One call each, as the edits show only the date while the range keeps the time of day.
+    const auto fechaServidor = [this] {
+        QList<Variant> sinArgumentos;
+        return DCOMCnction->AppServerCall(QStringLiteral("Buscarfechaservidor"), sinArgumentos).AsDateTime();
+    };
+    EdtFecInic->SetText(DateToStr(fechaServidor()));
+    EdtFecFina->SetText(DateToStr(fechaServidor()));
+    gDtFecInic = fechaServidor();
+    gDtFecFina = fechaServidor();
+
+    DtmNmPcaht->FStCodUsua = gStCodiUsua;
+    DtmNmPcaht->FSmCodEmpr = int16_t(Application().Tag);
+    TbsProgreso->SetTabVisible(false);
+    // The prototype buffers and the hyperlinks serve from the start, not only after a company change.
+    SetupHiperVinculos();
+    DtmNmPcaht->OpenInfoQuerys();
+}
+
+void TFrmNmPcaht::aceptarTeclaFecha(QChar &pChTecla) const
+{
+    // Ctrl+C, Ctrl+G, Backspace, Tab, Enter, Ctrl+V, Ctrl+X
+    static const QString controles = QStringLiteral("\x03\x07\x08\x09\x0d\x16\x18");
+    const bool aceptada = (pChTecla >= u'0' && pChTecla <= u'9') ||
+                          pChTecla == FormatSettings().DateSeparator || controles.contains(pChTecla);
+    if (!aceptada)
+        pChTecla = QChar();
+}
+
+void TFrmNmPcaht::EdtFecInicKeyPress(QObject *, QChar &Key)
+{
+    aceptarTeclaFecha(Key);
+}
+
+void TFrmNmPcaht::EdtFecFinaKeyPress(QObject *, QChar &Key)
+{
+    aceptarTeclaFecha(Key);
+}
+
+void TFrmNmPcaht::salirFecha(TEdit &pEdit, TDateTime &pDtFecha, const QString &pStMensaje)
+{
+    TDateTime fecha = 0;
+    if (!TryStrToDate(pEdit.Text(), fecha)) {
+        pEdit.SetText(QString());
+        throw Exception(pStMensaje);
+    }
+    pDtFecha = fecha;
+    DtmNmPcaht->SClntInfo->Close();
+}
+
+void TFrmNmPcaht::EdtFecInicExit(QObject *)
+{
+    salirFecha(*EdtFecInic, gDtFecInic, QStringLiteral("Fecha Inicio invalida..."));
+}
+
+void TFrmNmPcaht::EdtFecFinaExit(QObject *)
+{
+    salirFecha(*EdtFecFina, gDtFecFina, QStringLiteral("Fecha Final invalida..."));
+}
+
+void TFrmNmPcaht::elegirFecha(TZsFecha &pPicker, TEdit &pEdit, TDateTime &pDtFecha)
+{
+    if (pPicker.Text() == Desconocida)
+        return;
+    pEdit.SetText(pPicker.Text());
+    pDtFecha = StrToDate(pEdit.Text());
+    DtmNmPcaht->SClntInfo->Close();
+}
+
+void TFrmNmPcaht::ZsFecInicClick(QObject *)
+{
+    elegirFecha(*ZsFecInic, *EdtFecInic, gDtFecInic);
+}
+
+void TFrmNmPcaht::ZsFecFinaClick(QObject *)
+{
+    elegirFecha(*ZsFecFina, *EdtFecFina, gDtFecFina);
+}
+
+void TFrmNmPcaht::buscarPrototipo(TZPField &pBoton)
+{
+    pBoton.SQL = {QStringLiteral("SELECT COD_PROT, NOM_PROT").leftJustified(53),
+                  QStringLiteral("  FROM NM_TPROT").leftJustified(53),
+                  QStringLiteral(" WHERE COD_EMPR = ") + QString::number(Application().Tag),
+                  QStringLiteral("   AND TIP_PROT = 'P'")};
+    auto &buffer = static_cast<SClientDataSet &>(*pBoton.DataSet);
+    CancelarCambio(buffer);
+    buffer.Insert();
+    MostrarCapturaDeCampo(&pBoton);
+}
+
+void TFrmNmPcaht::ZPFldCodProhClick(QObject *)
+{
+    buscarPrototipo(*ZPFldCodProh);
+}
+
+void TFrmNmPcaht::ZPFldCodProSClick(QObject *)
+{
+    buscarPrototipo(*ZPFldCodProS);
+}
+
+void TFrmNmPcaht::ZSDBQbe1SetupParametros()
+{
+    TParams &params = DtmNmPcaht->SClntInfo->Params();
+    params.ParamByName(QStringLiteral("P_FEC_INIC")).SetAsDate(gDtFecInic);
+    params.ParamByName(QStringLiteral("P_FEC_FINA")).SetAsDate(gDtFecFina);
+    params.ParamByName(QStringLiteral("P_COD_PROH"))
+        .SetAsSmallInt(CodigoPrototipo(*DtmNmPcaht->SClntNmTproH));
+    params.ParamByName(QStringLiteral("P_COD_PROS"))
+        .SetAsSmallInt(CodigoPrototipo(*DtmNmPcaht->SClntNmTproS));
+}
+
+bool TFrmNmPcaht::SetupHiperVinculos()
+{
+    QList<Variant> args{VarArrayOf({Variant(QStringLiteral("\"ZNmTprot\",\"ZNmTprot\""))}),
+                        // The connection is already authenticated: the password stays out of the text.
+                        Variant(gStCodiUsua + QStringLiteral("  ") + gStCodiEmpr + gStTipoUsuario),
+                        Variant(gStTipoUsuario), Variant(gStCodiUsua), Variant()};
+    DCOMCnction->AppServerCall(QStringLiteral("BuscarPathProgramaArreglo"), args);
+    const QStringList entradas = ElementosTextoComa(VarToStr(args[4][0]));
+    Variant programas = VarArrayCreate(0, int(entradas.size()) - 1);
+    for (int i = 0; i < entradas.size(); ++i)
+        programas[i] = Variant(entradas[i]);
+    ZInfoAyuda->AsignarEventosMouseDown({LblCodProH, LblCodProS}, programas);
+    ZInfoAyuda->CrearLlavesInformacion(QStringLiteral("COD_PROT"), QStringLiteral("COD_PROT"), LblCodProH);
+    ZInfoAyuda->CrearLlavesInformacion(QStringLiteral("COD_PROT"), QStringLiteral("COD_PROT"), LblCodProS);
+    return true;
+}
+
+void TFrmNmPcaht::cmbEmpresaChange(QObject *Sender)
+{
+    TFrmFormaProcesos::cmbEmpresaChange(Sender);
+    CancelarCambio(*DtmNmPcaht->SClntNmTproH);
+    CancelarCambio(*DtmNmPcaht->SClntNmTproS);
+    DtmNmPcaht->FSmCodEmpr = int16_t(Application().Tag);
+    SetupHiperVinculos();
+    DtmNmPcaht->OpenInfoQuerys();
+}
+
+void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
+{
+    // The run of the process comes with the next step; until then the button does nothing.
+}
