@@ -5,7 +5,7 @@
 #include "process/tests/servidorhoras.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -145,6 +145,26 @@ TEST_F(FrmNmPcahtEnServidor, LeavingADateStoresItOrEmptiesTheEditWithItsMessage)
             EXPECT_TRUE(dtm.SClntInfo->Active());
         }
     }
+}
+
+TEST_F(FrmNmPcahtEnServidor, MovingTheFocusOutOfADateEditRunsItsCheck)
+{
+    forma.show();
+    QApplication::setActiveWindow(&forma);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&forma));
+    forma.EdtFecInic->setFocus();
+    forma.EdtFecInic->clear();
+    QTest::keyClicks(forma.EdtFecInic, QStringLiteral("31/02/2024"));
+    forma.EdtFecFina->setFocus();
+    EXPECT_EQ(Mensajes(), QStringList{QStringLiteral("Fecha Inicio invalida...")});
+    EXPECT_TRUE(forma.EdtFecInic->Text().isEmpty());
+
+    cajas.Clear();
+    forma.EdtFecFina->clear();
+    QTest::keyClicks(forma.EdtFecFina, QStringLiteral("07/03/2024"));
+    forma.EdtFecInic->setFocus();
+    EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
+    EXPECT_EQ(forma.gDtFecFina, EncodeDate(2024, 3, 7));
 }
 
 TEST_F(FrmNmPcahtEnServidor, APickedDateGoesToItsEditAndRangeAndNoPickChangesNothing)
@@ -292,6 +312,22 @@ TEST_F(FrmNmPcahtEnServidor, AChangeOfCompanyDropsTheRowBeingEnteredAndReloadsTh
     EXPECT_EQ(Mensajes(), QStringList{QStringLiteral("Prototipo de Pago invalido..")});
     dtm.SClntNmTproH->Cancel();
     EXPECT_EQ(forma.ZInfoAyuda->Programa(forma.LblCodProH), u"ZNmTprot");
+}
+
+TEST(FrmNmPcahtSinServidor, AnUnreachableServerStopsTheFormsCreation)
+{
+    QTcpServer cerrado;
+    ASSERT_TRUE(cerrado.listen(QHostAddress::LocalHost));
+    gStParSrv = QStringLiteral("127.0.0.1:%1").arg(cerrado.serverPort());
+    cerrado.close(); // nothing listens there any more
+    gStParUsu = Usuario;
+    gStParPas = Clave;
+    gStServerGUID = DcomClassId;
+    TDtmNmPcaht dtm;
+    DtmNmPcaht = &dtm;
+    EXPECT_THROW(TFrmNmPcaht forma, Exception);
+    DtmNmPcaht = nullptr;
+    LimpiarSesion();
 }
 
 // The window with the hours list loaded, as a picture for a look (kept when ZM_SCREENSHOT_DIR names
