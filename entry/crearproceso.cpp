@@ -1,22 +1,45 @@
 #include "crearproceso.h"
 
 #include "framework/session.h"
+#include "library/ugnlibre.h"
+#include "lookup/dllluform.h"
 #include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "process/dnmpcaht.h"
+#include "process/unmpcaht.h"
 #include "serveridentity.h"
 
-// The next step adds the module's four objects: the load creates TDtmNmPcaht, TCaptura, TDtmGnLibre and
-// TFrmNmPcaht after the session values and returns the form's window; the unload frees them in reverse
-// order; the resizes reach the form's CambiarTamano and CambiarAltura. Until then a load returns no
-// window (0).
+#include <QApplication>
+#include <QPointer>
+#include <vector>
 
 namespace {
 
+// Set from the session values on: a load that fails while creating the objects stays loaded, so that a
+// second load is refused until the unload has freed what the first one left.
 bool gBoCargado = false;
 
-void ExigirCargado()
+// The general library data module; only the load and the unload reach it so far.
+TDtmGnLibre *DtmGnLibre = nullptr;
+
+// The module's objects in the order of their creation. Guarded, so that an object that its owner freed
+// already (a host that destroyed the window it embedded) is not freed twice.
+std::vector<QPointer<QObject>> gObjetos;
+
+// The second reference to the process form, set only when the load has finished; the resizes use it.
+QPointer<TFrmNmPcaht> gFrmProceso;
+
+template <class T> void Crear(T *&pReferencia)
 {
-    if (!gBoCargado)
+    Application().CreateForm(pReferencia);
+    gObjetos.emplace_back(pReferencia);
+}
+
+TFrmNmPcaht &FormaCargada()
+{
+    if (!gFrmProceso)
         throw Exception(QStringLiteral("El módulo no está cargado"));
+    return *gFrmProceso;
 }
 
 } // namespace
@@ -25,6 +48,9 @@ uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos)
 {
     if (gBoCargado)
         throw Exception(QStringLiteral("El módulo ya está cargado"));
+    // The module's windows live in the host's QApplication; without one they cannot be made at all.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw Exception(QStringLiteral("El módulo necesita la QApplication del host"));
 
     gStParSrv = pArgumentos.Servidor;
     gStParUsu = pArgumentos.Usuario;
@@ -47,11 +73,27 @@ uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos)
     gStFechaCliente = pArgumentos.VersionFecha.section(u';', 1, 1);
 
     gBoCargado = true;
-    return 0;
+    // The form's start-up runs in its creation and needs the other three.
+    Crear(DtmNmPcaht);
+    Crear(Captura);
+    Crear(DtmGnLibre);
+    Crear(FrmNmPcaht);
+    gFrmProceso = FrmNmPcaht;
+    return uintptr_t(FrmNmPcaht->winId());
 }
 
+// The references are cleared too: a stale one would point at freed memory.
 void LiberarProceso()
 {
+    if (gFrmProceso)
+        gFrmProceso->close();
+    for (auto objeto = gObjetos.rbegin(); objeto != gObjetos.rend(); ++objeto)
+        delete objeto->data();
+    gObjetos.clear();
+    FrmNmPcaht = nullptr;
+    DtmGnLibre = nullptr;
+    Captura = nullptr;
+    DtmNmPcaht = nullptr;
     gBoCargado = false;
     LimpiarSesion();
 }
@@ -61,12 +103,12 @@ bool ProcesoCargado()
     return gBoCargado;
 }
 
-void CambiarTamanoProceso(int32_t, int32_t)
+void CambiarTamanoProceso(int32_t pInAncho, int32_t pInAlto)
 {
-    ExigirCargado();
+    FormaCargada().CambiarTamano(pInAncho, pInAlto);
 }
 
-void CambiarAlturaProceso(int32_t)
+void CambiarAlturaProceso(int32_t pInAlto)
 {
-    ExigirCargado();
+    FormaCargada().CambiarAltura(pInAlto);
 }

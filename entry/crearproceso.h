@@ -22,10 +22,13 @@ struct TArgumentosCarga
 // Longest text that a load reads from one of its arguments.
 inline constexpr qsizetype kMaxArgumentoCarga = kMaxParametrosHost;
 
-// The load sequence: the session values, the split of the host parameters, the server identity.
-// Refused with Exception while loaded. Returns the process form's window handle.
+// The load sequence: the session values, the split of the host parameters, the server identity, then
+// the four module objects TDtmNmPcaht, TCaptura, TDtmGnLibre and TFrmNmPcaht. Refused with Exception
+// while loaded and without a QApplication; raises what an object's creation raises (the form's start-up
+// logs in to the server). Returns the process form's window handle.
 uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos);
-// The unload sequence. Also clears what a refused or failed load left behind.
+// The unload sequence: closes the form and frees the objects in reverse order. Also clears what a refused
+// or failed load left behind.
 void LiberarProceso();
 bool ProcesoCargado();
 

@@ -4,25 +4,34 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/widestring.h"
+#include "platform/ui/application.h"
 #include "serveridentity.h"
 
+#include <QApplication>
 #include <QtGlobal>
 #include <exception>
 
 namespace {
 
-// No exception may reach a host that is not C++. The next step shows the text through the
-// application's error display.
+// The text goes to the log and, when the host runs a QApplication, to the application's error display.
+void MostrarError(const QString &pStTexto)
+{
+    qWarning("DEzAravu: %s", qUtf8Printable(pStTexto));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        Application().ShowException(Exception(pStTexto));
+}
+
+// No exception may reach a host that is not C++.
 template <typename Body> void Resguardado(Body body) noexcept
 {
     try {
         body();
     } catch (const Exception &e) {
-        qWarning("DEzAravu: %s", qUtf8Printable(e.Message));
+        MostrarError(e.Message);
     } catch (const std::exception &e) {
-        qWarning("DEzAravu: %s", e.what());
+        MostrarError(QString::fromUtf8(e.what()));
     } catch (...) {
-        qWarning("DEzAravu: error desconocido");
+        MostrarError(QStringLiteral("error desconocido"));
     }
 }
 

@@ -60,9 +60,11 @@ int main(void)
     const char16_t *token = getServerPublicTW(NULL);
     check(token != NULL && token[16] == 0, "public key token of 16 digits");
 
+    /* A C host runs no QApplication: the load is refused without a crash, and what follows is refused
+       safely too. */
     check(ZmLoadDllW(0, u"DCOM", u"VELTRA", u"127.0.0.1:5210", u"ADMIN", u"clave", u"1", u"A B",
                      u"3.1;01/02/2024") == 0,
-          "no window yet");
+          "no window without the host's QApplication");
     ZmBSTR width = make_bstr("800"), height = make_bstr("600");
     CambiarTamanoW(width, height);
     CambiarTamano(800, 600);

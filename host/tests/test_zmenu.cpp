@@ -1,6 +1,11 @@
+#include "server/testing/serverprocess.h"
+#include "tools/zadmin/demodata.h"
+
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // zmenu as a user runs it: the real binary, the real module beside it, a real zappserver.
@@ -102,6 +107,55 @@ TEST(Zmenu, WithoutADisplayOnlyTheSelfTestRuns)
     EXPECT_EQ(prueba.Codigo, 3);
     EXPECT_TRUE(prueba.Errores.contains(QStringLiteral("No se puede conectar")))
         << prueba.Errores.toStdString();
+}
+
+// A real zappserver with the demo data and the user ADMIN of company 1, for the whole test program.
+QString DemoServer()
+{
+    static const std::unique_ptr<TServerProcess> server = [] {
+        auto process = std::make_unique<TServerProcess>();
+        process->AddUser(QStringLiteral("ADMIN"), QStringLiteral("clave-menu"), QStringLiteral("A"), {1});
+        TServerDatabase database(process->Database());
+        LoadDemo(*database.OpenConnection(), TDemoOptions{3, QDate(2024, 3, 4), 5, 0, 0});
+        process->Start();
+        return process;
+    }();
+    return server->Host() + u':' + QString::number(server->Port());
+}
+
+TEST(Zmenu, SelfTestLoadsShowsUnloadsAndLoadsAgain)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("zmenu.png"));
+    const TSalida salida =
+        CorrerZmenu(Prueba(DemoServer(), {QStringLiteral("--screenshot"), picture}), "clave-menu\n");
+    ASSERT_EQ(salida.Codigo, 0) << salida.Errores.toStdString();
+    for (const char *linea : {"carga 1: ventana", "carga 2: ventana", "prueba superada"})
+        EXPECT_TRUE(salida.Errores.contains(QString::fromUtf8(linea))) << linea;
+    EXPECT_FALSE(salida.Errores.contains(QStringLiteral("mensaje del módulo")))
+        << salida.Errores.toStdString();
+    const QImage imagen(picture);
+    EXPECT_GE(imagen.width(), 800);
+    EXPECT_GE(imagen.height(), 600);
+}
+
+TEST(Zmenu, RefusedLoginsAreShownAndExitWith3)
+{
+    const struct
+    {
+        const char *usuario, *clave;
+    } casos[] = {{"ADMIN", "otra-clave"}, {"NADIE", "clave-menu"}};
+    for (const auto &caso : casos) {
+        QStringList argumentos = Prueba(DemoServer());
+        argumentos[4] = QString::fromLatin1(caso.usuario);
+        const TSalida salida = CorrerZmenu(argumentos, QByteArray(caso.clave) + '\n');
+        EXPECT_EQ(salida.Codigo, 3) << caso.usuario;
+        // The module's own reason, then the host's.
+        EXPECT_TRUE(salida.Errores.contains(QStringLiteral("mensaje del módulo")))
+            << salida.Errores.toStdString();
+        EXPECT_TRUE(salida.Errores.contains(QStringLiteral("El módulo rechazó la carga")))
+            << salida.Errores.toStdString();
+    }
 }
 
 } // namespace

@@ -1,21 +1,26 @@
 #include "entry/exports.h"
+#include "entry/tests_e2e/demoserver.h"
 #include "platform/rtl/widestring.h"
+#include "platform/ui/tests/guitestmain.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-// The module as a host sees it: loaded with dlopen, reached only through the exports. Refusals show as
-// the module's warnings, caught here with a message handler (the module and the test share QtCore).
+// The module as a host sees it: loaded with dlopen, reached only through the exports, logged in to a
+// real zappserver. Refusals show as the module's warnings, caught here with a message handler (the
+// module and the test share QtCore), and as the module's error boxes, which are closed as they open.
 
 namespace {
 
 QStringList gAvisos;
 
+// Only the module's own lines: the offscreen platform has warnings of its own when a box opens.
 void GuardarAviso(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    gAvisos.append(message);
+    if (message.startsWith(u"DEzAravu: "))
+        gAvisos.append(message);
 }
 
 template <typename Function> Function *Resolver(void *library, const char *name)
@@ -28,7 +33,8 @@ class ExportsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        library = dlopen(DEZARAVU_PATH, RTLD_NOW | RTLD_LOCAL);
+        // Never unmapped: the module's application object lives until the QApplication ends.
+        library = dlopen(DEZARAVU_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(library, nullptr) << dlerror();
         loadW = Resolver<decltype(ZmLoadDllW)>(library, "ZmLoadDllW");
         load = Resolver<decltype(ZmLoadDll)>(library, "ZmLoadDll");
@@ -54,8 +60,13 @@ protected:
 
     uintptr_t LoadW(const char16_t *hostParams = u"A B")
     {
-        return loadW(0, u"DCOM", u"VELTRA", u"127.0.0.1:5210", u"ADMIN", u"clave", u"1", hostParams,
-                     u"3.1;01/02/2024");
+        return loadW(0, u"DCOM", u"VELTRA", Texto(server), Texto(DemoUser), Texto(DemoPassword), u"1",
+                     hostParams, u"3.1;01/02/2024");
+    }
+
+    static const char16_t *Texto(const QString &text)
+    {
+        return reinterpret_cast<const char16_t *>(text.utf16());
     }
 
     QStringList Avisos()
@@ -73,6 +84,8 @@ protected:
     decltype(CambiarTamano) *tamano = nullptr;
     decltype(CambiarTamanoW) *tamanoW = nullptr;
     QtMessageHandler previousHandler = nullptr;
+    const QString server = DemoServer::Address();
+    TCierraCuadros boxes;
 };
 
 struct Identity
@@ -176,7 +189,9 @@ TEST_F(ExportsTest, ResizeTextThatIsNoIntegerIsReported)
 
 TEST_F(ExportsTest, SecondLoadNeedsAnUnloadFirst)
 {
-    EXPECT_EQ(LoadW(), 0u);
+    const uintptr_t window = LoadW();
+    EXPECT_NE(window, 0u);
+    EXPECT_NE(QWidget::find(WId(window)), nullptr);
     EXPECT_TRUE(Avisos().isEmpty());
     LoadW();
     EXPECT_EQ(Avisos(), QStringList{QStringLiteral("DEzAravu: El módulo ya está cargado")});
@@ -188,7 +203,7 @@ TEST_F(ExportsTest, SecondLoadNeedsAnUnloadFirst)
 
 TEST_F(ExportsTest, BstrLoadTakesTheHostsStrings)
 {
-    const char16_t *texts[] = {u"DCOM", u"VELTRA", u"127.0.0.1:5210", u"ADMIN", u"clave",
+    const char16_t *texts[] = {u"DCOM", u"VELTRA", Texto(server), Texto(DemoUser), Texto(DemoPassword),
                                u"1",    u"A B",    u"3.1;x"};
     ZmBSTR args[8];
     for (int i = 0; i < 8; ++i)
@@ -223,9 +238,26 @@ TEST_F(ExportsTest, OverlongArgumentsAreRefusedBeforeAnythingIsStored)
     ASSERT_EQ(avisos.size(), 1);
     EXPECT_TRUE(avisos[0].contains(QStringLiteral("Texto demasiado largo")));
 
-    // Null texts are empty strings, as a null BSTR is.
+    // Null texts are empty strings, as a null BSTR is: read without complaint, then refused by the
+    // form's start-up for want of a server.
     loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    tamano(800, 600);
+    avisos = Avisos();
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_FALSE(avisos[0].contains(QStringLiteral("Texto demasiado largo"))) << avisos[0].toStdString();
+}
+
+TEST_F(ExportsTest, AFailedLoadIsShownReturnsNoWindowAndIsCleanedByTheUnload)
+{
+    EXPECT_EQ(loadW(0, u"DCOM", u"VELTRA", Texto(server), Texto(DemoUser), u"no-es-la-clave", u"1", u"",
+                    u"3.1;01/02/2024"),
+              0u);
+    const QStringList shown = boxes.Tomar();
+    ASSERT_EQ(shown.size(), 1) << "the error reaches the application's error display";
+    EXPECT_EQ(Avisos(), QStringList{QStringLiteral("DEzAravu: ") + shown[0]});
+    LoadW();
+    EXPECT_EQ(Avisos(), QStringList{QStringLiteral("DEzAravu: El módulo ya está cargado")});
+    unload();
+    EXPECT_NE(LoadW(), 0u);
     EXPECT_TRUE(Avisos().isEmpty());
 }
 

@@ -1,9 +1,18 @@
 #include "entry/crearproceso.h"
+#include "entry/tests_e2e/demoserver.h"
 #include "framework/session.h"
+#include "lookup/dllluform.h"
 #include "platform/rtl/exception.h"
+#include "platform/ui/messageboxrecorder.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "process/dnmpcaht.h"
+#include "process/unmpcaht.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+// The load sequence against a real zappserver: the process form's start-up logs in during the load.
 
 namespace {
 
@@ -12,9 +21,9 @@ TArgumentosCarga Argumentos()
     TArgumentosCarga a;
     a.Protocolo = QStringLiteral("DCOM");
     a.Alias = QStringLiteral("VELTRA");
-    a.Servidor = QStringLiteral("127.0.0.1:5210");
-    a.Usuario = QStringLiteral("ADMIN");
-    a.Password = QStringLiteral("s3creto");
+    a.Servidor = DemoServer::Address();
+    a.Usuario = DemoUser;
+    a.Password = DemoPassword;
     a.Empresa = QStringLiteral("1");
     a.ParametrosHost = QStringLiteral("A \"AND COD_EMPR = 1\" B");
     a.VersionFecha = QStringLiteral("3.1;01/02/2024");
@@ -25,15 +34,17 @@ class LoadTest : public testing::Test
 {
 protected:
     void TearDown() override { LiberarProceso(); }
+
+    TMessageBoxRecorder m_boxes;
 };
 
 TEST_F(LoadTest, StoresTheHostValuesAndTheServerIdentity)
 {
-    EXPECT_EQ(CrearProceso(Argumentos()), 0u);
+    EXPECT_NE(CrearProceso(Argumentos()), 0u);
     EXPECT_TRUE(ProcesoCargado());
     EXPECT_EQ(gStProtocolo, QStringLiteral("DCOM"));
     EXPECT_EQ(gStAliasCnx, QStringLiteral("VELTRA"));
-    EXPECT_EQ(gStParSrv, QStringLiteral("127.0.0.1:5210"));
+    EXPECT_EQ(gStParSrv, DemoServer::Address());
     EXPECT_EQ(gStParUsu, QStringLiteral("ADMIN"));
     EXPECT_EQ(gStParPas, QStringLiteral("s3creto"));
     EXPECT_EQ(gStParEmp, QStringLiteral("1"));
@@ -118,6 +129,88 @@ TEST_F(LoadTest, ResizesOnlyWhileLoaded)
     EXPECT_NO_THROW(CambiarAlturaProceso(600));
     LiberarProceso();
     EXPECT_THROW(CambiarTamanoProceso(800, 600), Exception);
+}
+
+TEST_F(LoadTest, CreatesTheFourObjectsAndReturnsTheFormsWindow)
+{
+    const uintptr_t ventana = CrearProceso(Argumentos());
+    ASSERT_NE(FrmNmPcaht, nullptr);
+    EXPECT_NE(DtmNmPcaht, nullptr);
+    EXPECT_NE(Captura, nullptr);
+    EXPECT_EQ(QWidget::find(WId(ventana)), FrmNmPcaht);
+    EXPECT_FALSE(FrmNmPcaht->isVisible()) << "the host places and shows the window";
+    // The form's start-up logged in and filled the session from the server's answer.
+    EXPECT_EQ(gStCodiUsua, DemoUser);
+    EXPECT_GT(gInSessionID, 0);
+    EXPECT_EQ(Application().Tag, 1);
+    EXPECT_EQ(gStNombProg, QStringLiteral("ZNmPcaht"));
+
+    CambiarTamanoProceso(812, 604);
+    EXPECT_EQ(FrmNmPcaht->size(), QSize(812, 604));
+    CambiarAlturaProceso(590);
+    EXPECT_EQ(FrmNmPcaht->size(), QSize(812, 590));
+}
+
+TEST_F(LoadTest, UnloadFreesTheObjectsInReverseOrder)
+{
+    CrearProceso(Argumentos());
+    QStringList freed;
+    const std::pair<QObject *, QString> objects[] = {{DtmNmPcaht, QStringLiteral("DtmNmPcaht")},
+                                                     {Captura, QStringLiteral("Captura")},
+                                                     {FrmNmPcaht, QStringLiteral("FrmNmPcaht")}};
+    for (const auto &[object, name] : objects)
+        QObject::connect(object, &QObject::destroyed, [&freed, name] { freed.append(name); });
+    const QPointer<QWidget> form = FrmNmPcaht;
+    LiberarProceso();
+    EXPECT_EQ(freed, (QStringList{QStringLiteral("FrmNmPcaht"), QStringLiteral("Captura"),
+                                  QStringLiteral("DtmNmPcaht")}));
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(FrmNmPcaht, nullptr);
+    EXPECT_EQ(Captura, nullptr);
+    EXPECT_EQ(DtmNmPcaht, nullptr);
+
+    // A second load after the unload makes a new window that works as the first did.
+    const uintptr_t ventana = CrearProceso(Argumentos());
+    EXPECT_EQ(QWidget::find(WId(ventana)), FrmNmPcaht);
+    EXPECT_GT(gInSessionID, 0);
+}
+
+// A host that destroys the window it embedded before the unload: the unload does not free it again.
+TEST_F(LoadTest, UnloadAfterTheHostFreedTheWindow)
+{
+    CrearProceso(Argumentos());
+    delete FrmNmPcaht;
+    LiberarProceso();
+    EXPECT_FALSE(ProcesoCargado());
+    EXPECT_THROW(CambiarTamanoProceso(800, 600), Exception);
+}
+
+TEST_F(LoadTest, AFailedStartUpStaysUntilTheUnloadCleansUp)
+{
+    struct Case
+    {
+        const char *name;
+        void (*change)(TArgumentosCarga &);
+    };
+    const Case cases[] = {
+        {"wrong password", [](TArgumentosCarga &a) { a.Password = QStringLiteral("otra"); }},
+        {"unknown user", [](TArgumentosCarga &a) { a.Usuario = QStringLiteral("NADIE"); }},
+        {"no server", [](TArgumentosCarga &a) { a.Servidor = QStringLiteral("127.0.0.1:1"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TArgumentosCarga a = Argumentos();
+        c.change(a);
+        EXPECT_THROW(CrearProceso(a), Exception);
+        EXPECT_EQ(FrmNmPcaht, nullptr);
+        EXPECT_NE(DtmNmPcaht, nullptr) << "the objects made before the form stay until the unload";
+        EXPECT_THROW(CambiarTamanoProceso(800, 600), Exception);
+        EXPECT_THROW(CrearProceso(Argumentos()), Exception) << "a second load needs the unload first";
+        LiberarProceso();
+        EXPECT_EQ(DtmNmPcaht, nullptr);
+        EXPECT_NE(CrearProceso(Argumentos()), 0u);
+        LiberarProceso();
+    }
 }
 
 } // namespace
