@@ -45,9 +45,9 @@ protected:
         Application().RunGuarded([&] { (forma.*pSalir)(&pEdit); });
     }
 
+    // Typing into the empty buffer starts its one row.
     void EscribirPrototipo(TDBEdit &pEdit, const QString &pStCodigo)
     {
-        pEdit.DataSource()->DataSet()->Insert(); // as the lookup button leaves the buffer
         QTest::keyClicks(&pEdit, pStCodigo);
         pEdit.UpdateRecord();
     }
