@@ -34,6 +34,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP # so that the server stops on Ctrl-C too
 
 database="$work/zappserver.sqlite"
 from=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m-%d)
