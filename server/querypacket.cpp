@@ -2,9 +2,7 @@
 
 #include "platform/data/field.h"
 
-namespace {
-
-Variant Converted(const Variant &value, TFieldType type)
+Variant PacketValue(const Variant &value, TFieldType type)
 {
     if (rtl::VarIsNull(value) || rtl::VarIsEmpty(value))
         return Variant::Null();
@@ -28,8 +26,6 @@ Variant Converted(const Variant &value, TFieldType type)
     }
 }
 
-} // namespace
-
 TDataPacket QueryPacket(TDbQuery &query, const TFieldDefs &declared)
 {
     TFieldDefs defs;
@@ -44,7 +40,7 @@ TDataPacket QueryPacket(TDbQuery &query, const TFieldDefs &declared)
     std::vector<Variant> values(defs.Count());
     for (query.First(); !query.Eof(); query.Next()) {
         for (int i = 0; i < defs.Count(); ++i)
-            values[i] = Converted(query.Fields()[i]->Value(), defs[i].DataType);
+            values[i] = PacketValue(query.Fields()[i]->Value(), defs[i].DataType);
         packet.AppendRow(values);
     }
     return packet;

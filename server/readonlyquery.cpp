@@ -1,11 +1,15 @@
 #include "server/readonlyquery.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbstatement.h"
+#include "platform/db/dbvalues.h"
 #include "platform/db/dialect.h"
 #include "server/querypacket.h"
 
 #include <QDeadlineTimer>
 #include <QSqlDriver>
+#include <QSqlRecord>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -152,9 +156,64 @@ private:
     sqlite3 *m_db;
 };
 
+// Runs the statement with its parameters bound by name and hands the cursor to `read`.
+void ScanQuery(TDbConnection &connection, const QString &text, const TParams &params, int maxRows,
+               const std::function<void(TReadOnlyCursor &)> &read)
+{
+    TParams markers;
+    markers.ParseSQL(text, true);
+    for (const TParam &marker : markers)
+        if (!params.FindParam(marker.Name()))
+            throw EReadOnlyQueryError(QStringLiteral("Falta el valor del parámetro %1").arg(marker.Name()));
+    TDbStatement statement(connection, text);
+    statement.Exec(params);
+    QSqlQuery &query = statement.Query();
+    if (!query.isSelect())
+        throw EReadOnlyQueryError(Refused + QStringLiteral("la sentencia no devuelve filas"));
+    TReadOnlyCursor cursor(query, maxRows);
+    try {
+        read(cursor);
+    } catch (...) {
+        query.finish();
+        throw;
+    }
+    query.finish(); // releases the read lock (SQLite) before the caller goes on
+}
+
+// The packet of a statement whose every column `declared` defines, filled as the rows come.
+std::optional<TDataPacket> DeclaredPacket(TReadOnlyCursor &cursor, const TFieldDefs &declared)
+{
+    const QSqlRecord record = cursor.Query().record();
+    TFieldDefs defs;
+    for (int i = 0; i < record.count(); ++i) {
+        const TFieldDef *fixed = declared.Find(record.fieldName(i));
+        if (!fixed)
+            return std::nullopt;
+        defs.Add(record.fieldName(i), fixed->DataType, fixed->Size, fixed->Required);
+    }
+    TDataPacket packet(defs);
+    QStringList names;
+    for (const TFieldDef &def : defs)
+        names << QStringLiteral("field ") + def.Name;
+    std::vector<Variant> values(size_t(defs.Count()));
+    while (cursor.Next()) {
+        for (int i = 0; i < defs.Count(); ++i)
+            values[size_t(i)] = PacketValue(DbFieldValue(cursor.Query().value(i), defs[i].DataType, names[i]),
+                                            defs[i].DataType);
+        packet.AppendRow(values);
+    }
+    return packet;
+}
+
 TDataPacket RunQuery(TDbConnection &connection, const QString &text, const TParams &params, int maxRows,
                      const TFieldDefs &declared)
 {
+    std::optional<TDataPacket> packet;
+    if (declared.Count() > 0)
+        ScanQuery(connection, text, params, maxRows,
+                  [&](TReadOnlyCursor &cursor) { packet = DeclaredPacket(cursor, declared); });
+    if (packet)
+        return std::move(*packet);
     TDbQuery query;
     query.SetConnection(&connection);
     query.MaxRows = maxRows;
@@ -195,8 +254,10 @@ void PreparePgViews(TDbConnection &connection, qint16 company)
     connection.setProperty("zmGuardCompany", int(company));
 }
 
-TDataPacket RunPgQuery(TDbConnection &connection, qint16 company, const QString &statement,
-                       const TParams &params, const TReadOnlyQueryLimits &limits, const TFieldDefs &declared)
+using TGuardedWork = std::function<void(TDbConnection &connection, const QString &statement)>;
+
+void RunPgGuarded(TDbConnection &connection, qint16 company, const QString &statement,
+                  const TReadOnlyQueryLimits &limits, const TGuardedWork &work)
 {
     // the one way a SELECT could leave the reader role
     if (statement.contains(u"set_config", Qt::CaseInsensitive))
@@ -207,12 +268,36 @@ TDataPacket RunPgQuery(TDbConnection &connection, qint16 company, const QString 
         connection.ExecSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
         connection.ExecSQL(QStringLiteral("SET LOCAL statement_timeout = %1").arg(limits.TimeoutMs));
         connection.ExecSQL(QStringLiteral("SET LOCAL ROLE ") + ReaderRole);
-        TDataPacket packet = RunQuery(connection, statement, params, limits.MaxRows, declared);
+        work(connection, statement);
         connection.Rollback();
-        return packet;
     } catch (...) {
         connection.Rollback();
         throw;
+    }
+}
+
+// Runs `work` on the caller's read-only connection with the guard of its database in place.
+void RunGuarded(const TCallContext &context, const QString &text, const TReadOnlyQueryLimits &limits,
+                const TGuardedWork &work)
+{
+    const QString statement = ResolveDialect(text, QStringLiteral("MSSQL"));
+    CheckSingleSelect(statement);
+    TDbConnection &connection = context.Database->ThreadReadOnlyConnection();
+    try {
+        if (connection.Driver() == TDbDriver::SQLite) {
+            PrepareSqliteGuard(connection);
+            TSqliteGuard guard(connection, context.CompanyCode, limits.TimeoutMs);
+            work(connection, statement);
+        } else if (connection.Driver() == TDbDriver::PG) {
+            RunPgGuarded(connection, context.CompanyCode, statement, limits, work);
+        } else {
+            throw EReadOnlyQueryError(QStringLiteral("Base de datos sin consultas de solo lectura"));
+        }
+    } catch (const EDatabaseError &e) {
+        // what the database refused; the caller's own faults from `work` pass as they are
+        throw EReadOnlyQueryError(Refused + e.Message);
+    } catch (const EDataPacketError &e) {
+        throw EReadOnlyQueryError(Refused + e.Message);
     }
 }
 
@@ -233,24 +318,30 @@ void PrepareReadOnlyQueries(TDbConnection &connection)
                 QStringLiteral("GRANT SELECT ON public.%1 TO %2").arg(QLatin1String(table.Name), ReaderRole));
 }
 
+bool TReadOnlyCursor::Next()
+{
+    if (!m_query.next())
+        return false;
+    if (++m_rows > m_maxRows)
+        throw EReadOnlyQueryError(Refused +
+                                  QStringLiteral("la consulta devuelve más de %1 filas").arg(m_maxRows));
+    return true;
+}
+
+void ScanReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
+                       const TReadOnlyQueryLimits &limits, const std::function<void(TReadOnlyCursor &)> &read)
+{
+    RunGuarded(context, text, limits, [&](TDbConnection &connection, const QString &statement) {
+        ScanQuery(connection, statement, params, limits.MaxRows, read);
+    });
+}
+
 TDataPacket RunReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
                              const TReadOnlyQueryLimits &limits, const TFieldDefs &declared)
 {
-    const QString statement = ResolveDialect(text, QStringLiteral("MSSQL"));
-    CheckSingleSelect(statement);
-    TDbConnection &connection = context.Database->ThreadReadOnlyConnection();
-    try {
-        if (connection.Driver() == TDbDriver::SQLite) {
-            PrepareSqliteGuard(connection);
-            TSqliteGuard guard(connection, context.CompanyCode, limits.TimeoutMs);
-            return RunQuery(connection, statement, params, limits.MaxRows, declared);
-        }
-        if (connection.Driver() == TDbDriver::PG)
-            return RunPgQuery(connection, context.CompanyCode, statement, params, limits, declared);
-        throw EReadOnlyQueryError(QStringLiteral("Base de datos sin consultas de solo lectura"));
-    } catch (const EReadOnlyQueryError &) {
-        throw;
-    } catch (const Exception &e) {
-        throw EReadOnlyQueryError(Refused + e.Message);
-    }
+    TDataPacket packet;
+    RunGuarded(context, text, limits, [&](TDbConnection &connection, const QString &statement) {
+        packet = RunQuery(connection, statement, params, limits.MaxRows, declared);
+    });
+    return packet;
 }

@@ -5,6 +5,9 @@
 #include "platform/rtl/exception.h"
 #include "server/servercontext.h"
 
+#include <QSqlQuery>
+#include <functional>
+
 // A statement that arrived as text and was refused: not one SELECT, a table off the allow-list,
 // an attempt to write, or too many rows or too much time.
 ZM_DECLARE_EXCEPTION(EReadOnlyQueryError, Exception)
@@ -19,9 +22,33 @@ struct TReadOnlyQueryLimits
 // SELECT over the allow-listed tables, with the parameters bound by name, in a read-only
 // transaction, seeing only the rows of the caller's company (tables with COD_EMPR are replaced by
 // views filtered to it). Answers the rows as a data packet; columns named in `declared` take its
-// field definitions (see QueryPacket).
+// field definitions (see QueryPacket); when it declares every column the packet is filled straight
+// from the cursor.
 TDataPacket RunReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
                              const TReadOnlyQueryLimits &limits = {}, const TFieldDefs &declared = {});
+
+// The rows of a statement run by ScanReadOnlyQuery, read straight off the database's cursor.
+class TReadOnlyCursor
+{
+public:
+    TReadOnlyCursor(QSqlQuery &query, int maxRows) : m_query(query), m_maxRows(maxRows) {}
+
+    // Steps to the next row; false after the last. Raises EReadOnlyQueryError past the row cap.
+    bool Next();
+    // The current row's values (QSqlQuery::value) and the columns (QSqlQuery::record).
+    const QSqlQuery &Query() const { return m_query; }
+
+private:
+    QSqlQuery &m_query;
+    const int m_maxRows;
+    int m_rows = 0;
+};
+
+// Runs the statement under the same guard as RunReadOnlyQuery and hands its cursor to `read`, for
+// callers that want the values without a data packet. The guard holds while `read` runs.
+void ScanReadOnlyQuery(const TCallContext &context, const QString &text, const TParams &params,
+                       const TReadOnlyQueryLimits &limits,
+                       const std::function<void(TReadOnlyCursor &)> &read);
 
 // Sets up, once per database, what RunReadOnlyQuery needs there (PostgreSQL: the reader role
 // "zm_lector", which the server's database user must be allowed to create and join).

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlRecord>
 #include <unordered_set>
 
 namespace {
@@ -20,10 +21,10 @@ struct THoursColumns
 {
     int CodEmpl, ApeEmpl, NomEmpl, NroCont, CodConc, CanAcum, FecInic, FecFina;
 
-    explicit THoursColumns(const TFieldDefs &defs)
+    explicit THoursColumns(const QSqlRecord &record)
     {
         const auto column = [&](const char *name) {
-            const int index = defs.IndexOf(QLatin1String(name));
+            const int index = record.indexOf(QLatin1String(name));
             if (index < 0)
                 throw EHoursRequestError(
                     QStringLiteral("Solicitud inválida: la consulta de horas no devuelve la columna %1.")
@@ -41,34 +42,32 @@ struct THoursColumns
     }
 };
 
-std::optional<TDateTime> dateValue(const Variant &value)
+std::optional<TDateTime> dateValue(const QVariant &value)
 {
-    if (rtl::VarIsNull(value) || rtl::VarIsEmpty(value))
+    if (value.isNull())
         return std::nullopt;
-    if (rtl::VarType(value) == varString)
-        return DbFieldValue(value.AsString(), ftDateTime, QStringLiteral("FEC_INIC/FEC_FINA")).AsDateTime();
-    return value.AsDateTime();
+    return DbFieldValue(value, ftDateTime, QStringLiteral("FEC_INIC/FEC_FINA")).AsDateTime();
 }
 
-std::optional<double> numberValue(const Variant &value)
+std::optional<double> numberValue(const QVariant &value)
 {
-    if (rtl::VarIsNull(value) || rtl::VarIsEmpty(value))
+    if (value.isNull())
         return std::nullopt;
-    return value.AsDouble();
+    return DbFieldValue(value, ftFloat, QStringLiteral("CAN_ACUM")).AsDouble();
 }
 
-THoursRow hoursRow(const std::vector<Variant> &values, const THoursColumns &c)
+THoursRow hoursRow(const QSqlQuery &query, const THoursColumns &c)
 {
     THoursRow row;
-    row.CodEmpl = values[size_t(c.CodEmpl)].AsDouble();
-    row.NomEmpl = (rtl::VarToStr(values[size_t(c.ApeEmpl)]).trimmed() + u' ' +
-                   rtl::VarToStr(values[size_t(c.NomEmpl)]).trimmed())
-                      .trimmed();
-    row.NroCont = rtl::VarToStr(values[size_t(c.NroCont)]);
-    row.CodConc = values[size_t(c.CodConc)].AsInteger();
-    row.CanAcum = numberValue(values[size_t(c.CanAcum)]);
-    row.FecInic = dateValue(values[size_t(c.FecInic)]);
-    row.FecFina = dateValue(values[size_t(c.FecFina)]);
+    row.CodEmpl = query.value(c.CodEmpl).toDouble();
+    row.NomEmpl =
+        (query.value(c.ApeEmpl).toString().trimmed() + u' ' + query.value(c.NomEmpl).toString().trimmed())
+            .trimmed();
+    row.NroCont = query.value(c.NroCont).toString();
+    row.CodConc = query.value(c.CodConc).toInt();
+    row.CanAcum = numberValue(query.value(c.CanAcum));
+    row.FecInic = dateValue(query.value(c.FecInic));
+    row.FecFina = dateValue(query.value(c.FecFina));
     return row;
 }
 
@@ -153,19 +152,26 @@ std::unordered_set<double> activeEmployees(TDbConnection &connection, int16_t co
     return result;
 }
 
-TDataPacket hoursList(const TCallContext &context, const THoursRequest &request)
+// The rows of the hours statement, read under the read-only guard.
+std::vector<THoursRow> hoursList(const TCallContext &context, const THoursRequest &request)
 {
     TParams params;
     params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROH"), ptInput).SetAsSmallInt(request.CodProH);
     params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROS"), ptInput).SetAsSmallInt(request.CodProS);
     params.CreateParam(ftDate, QStringLiteral("P_FEC_INIC"), ptInput).SetAsDate(request.FecInic);
     params.CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput).SetAsDate(request.FecFina);
+    std::vector<THoursRow> rows;
     try {
-        return RunReadOnlyQuery(context, request.Statement, params);
+        ScanReadOnlyQuery(context, request.Statement, params, {}, [&](TReadOnlyCursor &cursor) {
+            const THoursColumns columns(cursor.Query().record());
+            while (cursor.Next())
+                rows.push_back(hoursRow(cursor.Query(), columns));
+        });
     } catch (const EReadOnlyQueryError &e) {
         throw EHoursRequestError(QStringLiteral("Solicitud inválida: la consulta de horas no se admite: ") +
                                  e.Message);
     }
+    return rows;
 }
 
 // Runs `work` in a transaction of the connection, rolled back when it raises.
@@ -202,11 +208,10 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
     const int16_t company = m_identity.CodEmpr;
     const QHash<int, int16_t> prototypes = conceptPrototypes(connection, m_request, company);
     const std::unordered_set<double> active = activeEmployees(connection, company);
-    const TDataPacket list = hoursList(m_context, m_request);
-    const THoursColumns columns(list.FieldDefs());
+    const std::vector<THoursRow> list = hoursList(m_context, m_request);
 
     THoursRunOutcome outcome;
-    outcome.Rows = list.RowCount();
+    outcome.Rows = int(list.size());
     TRunRegistry registry(m_context.Database->OpenConnection(), m_identity);
     const QString checking = QStringLiteral("Validando horas");
     registry.Start(outcome.Rows, checking);
@@ -217,12 +222,10 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
     seen.reserve(outcome.Rows);
     THoursRow row;
     {
-        std::vector<Variant> values;
         for (int i = 0; i < outcome.Rows; ++i) {
             if (m_cancelled)
                 throw Exception(QStringLiteral("Proceso cancelado por el usuario; no se publicó nada."));
-            list.ReadRow(i, values);
-            row = hoursRow(values, columns);
+            row = list[size_t(i)];
             std::vector<THoursFinding> findings = CheckHoursRow(row, active.contains(row.CodEmpl));
             const auto prototype = prototypes.constFind(row.CodConc);
             if (prototype == prototypes.cend())

@@ -7,18 +7,23 @@
 
 namespace {
 
-const QString Columns =
-    QStringLiteral("COD_EMPR, COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, CAN_ACUM, "
-                   "COD_PROT, FEC_DESD, FEC_HAST, GUI_PROC, RMT_IPRO, ACT_USUA, ACT_HORA, "
-                   "ACT_ESTA");
+// The columns staged per row, and those the run gives every row.
+const QString RowColumns =
+    QStringLiteral("COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, CAN_ACUM, COD_PROT");
+const QString RunColumns =
+    QStringLiteral("COD_EMPR, FEC_DESD, FEC_HAST, GUI_PROC, RMT_IPRO, ACT_USUA, ACT_HORA, ACT_ESTA");
+
+// What a row published again in an overlapping period takes from the new run.
+const QString UpdatedColumns = QStringLiteral(
+    "CAN_ACUM, COD_PROT, FEC_DESD, FEC_HAST, GUI_PROC, RMT_IPRO, ACT_USUA, ACT_HORA, ACT_ESTA");
 
 QString insertText(int rows)
 {
     QStringList groups;
-    const QString group = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString group = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < rows; ++i)
         groups << group;
-    return QStringLiteral("INSERT INTO NM_TNOVH (%1) VALUES %2").arg(Columns, groups.join(u','));
+    return QStringLiteral("INSERT INTO NM_TNOVH (%1) VALUES %2").arg(RowColumns, groups.join(u','));
 }
 
 void prepare(QSqlQuery &query, const QString &text)
@@ -34,25 +39,12 @@ TPayrollLoad::TPayrollLoad(TDbConnection &connection, TPayrollRun run)
       m_batchInsert(connection.SqlDatabase()), m_rowInsert(connection.SqlDatabase())
 {
     m_connection.ExecSQL(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS NM_TNOVH ("
-                                        " COD_EMPR SMALLINT, COD_EMPL DOUBLE PRECISION, NRO_CONT CHAR(12),"
-                                        " COD_CONC SMALLINT, FEC_INIC TIMESTAMP, FEC_FINA TIMESTAMP,"
-                                        " CAN_ACUM DOUBLE PRECISION, COD_PROT SMALLINT, FEC_DESD TIMESTAMP,"
-                                        " FEC_HAST TIMESTAMP, GUI_PROC VARCHAR(38), RMT_IPRO INTEGER,"
-                                        " ACT_USUA VARCHAR(8), ACT_HORA TIMESTAMP, ACT_ESTA CHAR(1))"));
+                                        " COD_EMPL DOUBLE PRECISION, NRO_CONT CHAR(12), COD_CONC SMALLINT,"
+                                        " FEC_INIC TIMESTAMP, FEC_FINA TIMESTAMP, CAN_ACUM DOUBLE PRECISION,"
+                                        " COD_PROT SMALLINT)"));
     m_connection.ExecSQL(QStringLiteral("DELETE FROM NM_TNOVH"));
     prepare(m_batchInsert, insertText(BatchRows));
     prepare(m_rowInsert, insertText(1));
-
-    const auto bind = [&](const Variant &value, TFieldType type) {
-        return DbBindValue(value, type, m_driver, QStringLiteral("NM_NOVHO"));
-    };
-    m_runValues = {bind(Variant::FromDate(m_run.FecDesd), ftDate),
-                   bind(Variant::FromDate(m_run.FecHast), ftDate),
-                   bind(m_run.RunGuid, ftString),
-                   bind(m_run.SessionId, ftInteger),
-                   bind(m_run.CodUsua.left(8), ftString),
-                   bind(Variant::FromDate(rtl::Now()), ftDateTime),
-                   bind(QStringLiteral("A"), ftString)};
     m_pending.reserve(BatchRows);
 }
 
@@ -63,22 +55,27 @@ void TPayrollLoad::Stage(const THoursRow &row, int16_t codProt)
         flush();
 }
 
+const QVariant &TPayrollLoad::dateValue(TDateTime date)
+{
+    auto found = m_dates.find(date);
+    if (found == m_dates.end())
+        found = m_dates
+                    .emplace(date, DbBindValue(Variant::FromDate(date), ftDateTime, m_driver,
+                                               QStringLiteral("NM_NOVHO")))
+                    .first;
+    return found->second;
+}
+
 void TPayrollLoad::bindRow(QSqlQuery &query, size_t index)
 {
     const auto &[row, codProt] = m_pending[index];
-    const auto bind = [&](const Variant &value, TFieldType type) {
-        query.addBindValue(DbBindValue(value, type, m_driver, QStringLiteral("NM_NOVHO")));
-    };
-    bind(m_run.CodEmpr, ftSmallint);
-    bind(row.CodEmpl, ftFloat);
-    bind(row.NroCont, ftString);
-    bind(int16_t(row.CodConc), ftSmallint);
-    bind(Variant::FromDate(*row.FecInic), ftDateTime);
-    bind(Variant::FromDate(*row.FecFina), ftDateTime);
-    bind(*row.CanAcum, ftFloat);
-    bind(codProt, ftSmallint);
-    for (const QVariant &value : m_runValues)
-        query.addBindValue(value);
+    query.addBindValue(row.CodEmpl);
+    query.addBindValue(row.NroCont);
+    query.addBindValue(int(row.CodConc));
+    query.addBindValue(dateValue(*row.FecInic));
+    query.addBindValue(dateValue(*row.FecFina));
+    query.addBindValue(*row.CanAcum);
+    query.addBindValue(int(codProt));
 }
 
 void TPayrollLoad::flush()
@@ -104,21 +101,38 @@ void TPayrollLoad::flush()
 int TPayrollLoad::Publish()
 {
     flush();
-    TParams period;
-    period.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput).SetAsSmallInt(m_run.CodEmpr);
-    period.CreateParam(ftDate, QStringLiteral("PDT_FEC_DESD"), ptInput).SetAsDate(m_run.FecDesd);
-    period.CreateParam(ftDate, QStringLiteral("PDT_FEC_HAST"), ptInput).SetAsDate(m_run.FecHast);
+    TParams run;
+    run.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput).SetAsSmallInt(m_run.CodEmpr);
+    run.CreateParam(ftDate, QStringLiteral("PDT_FEC_DESD"), ptInput).SetAsDate(m_run.FecDesd);
+    run.CreateParam(ftDate, QStringLiteral("PDT_FEC_HAST"), ptInput).SetAsDate(m_run.FecHast);
     m_connection.ExecSQL(QStringLiteral("DELETE FROM NM_NOVHO WHERE COD_EMPR = :PSM_COD_EMPR"
                                         " AND FEC_DESD = :PDT_FEC_DESD AND FEC_HAST = :PDT_FEC_HAST"),
-                         period);
+                         run);
+    run.CreateParam(ftString, QStringLiteral("PST_GUI_PROC"), ptInput).SetAsString(m_run.RunGuid);
+    run.CreateParam(ftInteger, QStringLiteral("PIN_RMT_IPRO"), ptInput).SetAsInteger(m_run.SessionId);
+    run.CreateParam(ftString, QStringLiteral("PST_ACT_USUA"), ptInput).SetAsString(m_run.CodUsua.left(8));
+    run.CreateParam(ftDateTime, QStringLiteral("PDT_ACT_HORA"), ptInput).SetAsDateTime(rtl::Now());
+    // PostgreSQL takes a parameter of a select list for text unless told its type
+    QStringList runValues;
+    for (const auto &[name, type] :
+         {std::pair{"PSM_COD_EMPR", "SMALLINT"}, std::pair{"PDT_FEC_DESD", "TIMESTAMP"},
+          std::pair{"PDT_FEC_HAST", "TIMESTAMP"}, std::pair{"PST_GUI_PROC", "VARCHAR(38)"},
+          std::pair{"PIN_RMT_IPRO", "INTEGER"}, std::pair{"PST_ACT_USUA", "VARCHAR(8)"},
+          std::pair{"PDT_ACT_HORA", "TIMESTAMP"}})
+        runValues << (m_driver == TDbDriver::PG
+                          ? QStringLiteral("CAST(:%1 AS %2)").arg(QLatin1String(name), QLatin1String(type))
+                          : QStringLiteral(":") + QLatin1String(name));
+    runValues << QStringLiteral("'A'");
     QStringList updates;
-    for (const QString &column : Columns.split(QStringLiteral(", ")).mid(6))
+    for (const QString &column : UpdatedColumns.split(QStringLiteral(", ")))
         updates << QStringLiteral("%1 = excluded.%1").arg(column);
     m_connection.ExecSQL(
-        QStringLiteral("INSERT INTO NM_NOVHO (%1) SELECT %1 FROM NM_TNOVH WHERE 1 = 1"
+        QStringLiteral("INSERT INTO NM_NOVHO (%1, %2) SELECT %1, %3 FROM NM_TNOVH WHERE 1 = 1"
                        " ON CONFLICT (COD_EMPR, COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA)"
-                       " DO UPDATE SET %2")
-            .arg(Columns, updates.join(QStringLiteral(", "))));
+                       " DO UPDATE SET %4")
+            .arg(RowColumns, RunColumns, runValues.join(QStringLiteral(", ")),
+                 updates.join(QStringLiteral(", "))),
+        run);
     m_connection.ExecSQL(QStringLiteral("DELETE FROM NM_TNOVH"));
     return m_staged;
 }

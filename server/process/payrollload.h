@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <map>
 #include <vector>
 
 // What every payroll row of a run carries besides the hours.
@@ -27,7 +28,8 @@ struct TPayrollRun
 //
 // Staging runs in batched multi-row inserts through prepared statements, each committing on its
 // own: a transaction would take the database's write lock on SQLite (it begins IMMEDIATE), and a
-// batch of the temporary table costs no sync of the database file.
+// batch of the temporary table costs no sync of the database file. Only the columns that differ
+// from row to row are staged; the run's own values join them in Publish.
 class TPayrollLoad
 {
 public:
@@ -40,17 +42,18 @@ public:
     // Drops the staged rows of a run that publishes nothing.
     void Discard();
 
-    static constexpr int BatchRows = 64;
+    static constexpr int BatchRows = 256;
 
 private:
     void flush();
     void bindRow(QSqlQuery &query, size_t row);
+    const QVariant &dateValue(TDateTime date);
 
     TDbConnection &m_connection;
     const TPayrollRun m_run;
     const TDbDriver m_driver;
-    std::vector<QVariant> m_runValues; // COD_PROT is per row; these are the same for every row
     std::vector<std::pair<THoursRow, int16_t>> m_pending;
+    std::map<TDateTime, QVariant> m_dates; // bound form of the few period dates a run has
     QSqlQuery m_batchInsert;
     QSqlQuery m_rowInsert;
     int m_staged = 0;

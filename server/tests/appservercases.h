@@ -297,11 +297,17 @@ TEST_F(AppServer, TextStatementsRunOnlyAsOneReadOnlySelect)
         client->OpenProvider(QStringLiteral("DtsPTemporal"), {},
                              QStringLiteral("SELECT COD_PROT, NOM_PROT FROM NM_TPROT WHERE TIP_PROT = 'P';"));
     EXPECT_EQ(prototypes.RowCount(), 2); // company 2's prototype is not seen
-    // more rows than the server's cap (50) are refused, not cut
+    // more rows than the server's cap (50) are refused, not cut, whether or not the provider declares
+    // every column of the answer
     EXPECT_THROW(
         client->OpenProvider(QStringLiteral("DtsPTemporal"), {},
                              QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                             "WHERE i < 60) SELECT i FROM n")),
+        ERpcError);
+    EXPECT_THROW(
+        client->OpenProvider(QStringLiteral("SPrvdrInfo"), {},
+                             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 60) SELECT i AS COD_EMPL FROM n")),
         ERpcError);
 }
 

@@ -1,11 +1,12 @@
-// "Procesar" of 100,000 hours rows (10,000 employees) on a real zappserver against a plain bulk insert
-// of the same rows into NM_NOVHO in one transaction on the same database. Prints the ratio.
+// On a real zappserver with 100,000 hours rows (10,000 employees), on SQLite and on PostgreSQL:
+// "Procesar" against a plain bulk insert of the same rows into NM_NOVHO in one transaction, and
+// "SPrvdrInfo" of the hours statement over loopback against the same SELECT run directly on the
+// database. Prints each ratio on its own line.
 
 #include "server/process/testing/hoursserver.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 #include <unistd.h>
 
@@ -15,43 +16,58 @@ namespace {
 
 const THoursSeed BenchSeed{.Employees = 10'000, .ConceptsPerEmployee = 5, .Periods = 2, .DaysPerPeriod = 1};
 
-std::unique_ptr<THoursServer> world;
-std::unique_ptr<THoursClient> client;
+struct TBenchDatabase
+{
+    QString Name;
+    std::unique_ptr<THoursServer> World;
+    std::unique_ptr<THoursClient> Client;
+};
 
-void clearPayroll(benchmark::State &state)
+void clearPayroll(benchmark::State &state, TBenchDatabase &db)
 {
     state.PauseTiming();
-    world->Db->ExecSQL(QStringLiteral("DELETE FROM NM_NOVHO"));
+    db.World->Db->ExecSQL(QStringLiteral("DELETE FROM NM_NOVHO"));
     state.ResumeTiming();
 }
 
-void Procesar(benchmark::State &state)
+TParams hoursParams()
+{
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROH"), ptInput).SetAsSmallInt(ProtoHours);
+    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROS"), ptInput).SetAsSmallInt(ProtoOvertime);
+    params.CreateParam(ftDate, QStringLiteral("P_FEC_INIC"), ptInput).SetAsDate(FirstDay());
+    params.CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput).SetAsDate(BenchSeed.LastDay());
+    return params;
+}
+
+void Procesar(benchmark::State &state, TBenchDatabase *db)
 {
     for (auto _ : state) {
-        clearPayroll(state);
-        const TGenericAnswer run = client->Procesar(rtl::CreateGUIDString(), FirstDay(), BenchSeed.LastDay());
+        clearPayroll(state, *db);
+        const TGenericAnswer run =
+            db->Client->Procesar(rtl::CreateGUIDString(), FirstDay(), BenchSeed.LastDay());
         if (run.Result != 0)
             state.SkipWithError(qPrintable(run.Answer[0].AsString()));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * BenchSeed.Rows());
 }
 
-void BulkInsert(benchmark::State &state)
+void BulkInsert(benchmark::State &state, TBenchDatabase *db)
 {
     const TPayroll rows = ExpectedPayroll(BenchSeed);
     const QString guid = rtl::CreateGUIDString();
     for (auto _ : state) {
-        clearPayroll(state);
+        clearPayroll(state, *db);
         std::vector<QVariantList> values;
         values.reserve(rows.size());
         for (const auto &[key, value] : rows) {
             const auto &[employee, contract, conc, from, to] = key;
             values.push_back({int(Company), employee.toDouble(), contract, conc, from, to, value.CanAcum,
                               value.CodProt, DateText(FirstDay()), DateText(BenchSeed.LastDay()), guid,
-                              client->Session, QStringLiteral("ANA"), QStringLiteral("2024-01-01 00:00:00"),
-                              QStringLiteral("A")});
+                              db->Client->Session, QStringLiteral("ANA"),
+                              QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("A")});
         }
-        InsertRows(*world->Db,
+        InsertRows(*db->World->Db,
                    QStringLiteral(
                        "INSERT INTO NM_NOVHO (COD_EMPR, COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, "
                        "CAN_ACUM, COD_PROT, FEC_DESD, FEC_HAST, GUI_PROC, RMT_IPRO, ACT_USUA, ACT_HORA, "
@@ -61,10 +77,50 @@ void BulkInsert(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * BenchSeed.Rows());
 }
 
+void SPrvdrInfo(benchmark::State &state, TBenchDatabase *db)
+{
+    const TParams params = hoursParams();
+    for (auto _ : state) {
+        const TDataPacket rows =
+            db->Client->Rpc.OpenProvider(QStringLiteral("SPrvdrInfo"), params, HoursStatement);
+        if (rows.RowCount() != BenchSeed.Rows())
+            state.SkipWithError("SPrvdrInfo: wrong row count");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * BenchSeed.Rows());
+}
+
+// The statement of SPrvdrInfo run on the server's database with every value of every row read. The
+// server sees only the caller's company through its views; here the company is a condition.
+void DirectSelect(benchmark::State &state, TBenchDatabase *db)
+{
+    const TParams params = hoursParams();
+    const QString text =
+        QString(HoursStatement)
+            .replace(QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
+                     QStringLiteral("where  a.COD_EMPR = %1 and a.COD_EMPR = b.COD_EMPR").arg(Company));
+    TDbStatement statement(*db->World->Db, text);
+    for (auto _ : state) {
+        statement.Exec(params);
+        QSqlQuery &query = statement.Query();
+        int rows = 0;
+        for (; query.next(); ++rows)
+            for (int column = 0; column < 9; ++column)
+                benchmark::DoNotOptimize(query.value(column));
+        query.finish();
+        if (rows != BenchSeed.Rows())
+            state.SkipWithError("direct SELECT: wrong row count");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * BenchSeed.Rows());
+}
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    explicit RatioReporter(std::vector<QString> databases)
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular),
+          m_databases(std::move(databases))
+    {
+    }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -75,17 +131,51 @@ public:
 
     void Finalize() override
     {
-        const auto process = m_realTime.find("Procesar/SQLite");
-        const auto bulk = m_realTime.find("BulkInsert/SQLite");
-        if (process != m_realTime.end() && bulk != m_realTime.end() && bulk->second > 0)
-            GetOutputStream() << "SQLite: Procesar / bulk insert = " << process->second / bulk->second
-                              << " (target <= 1.5)\n";
+        for (const QString &db : m_databases) {
+            ratio(db, "Procesar", "BulkInsert", "Procesar / bulk insert");
+            ratio(db, "SPrvdrInfo", "DirectSelect", "SPrvdrInfo / direct SELECT");
+        }
         ConsoleReporter::Finalize();
     }
 
 private:
+    void ratio(const QString &db, const char *measured, const char *baseline, const char *what)
+    {
+        const auto time = [&](const char *name) {
+            const auto found =
+                m_realTime.find(QStringLiteral("%1/%2").arg(QLatin1String(name), db).toStdString());
+            return found == m_realTime.end() ? 0.0 : found->second;
+        };
+        if (time(measured) > 0 && time(baseline) > 0)
+            GetOutputStream() << db.toStdString() << ": " << what << " = " << time(measured) / time(baseline)
+                              << " (target <= 1.5)\n";
+    }
+
+    std::vector<QString> m_databases;
     std::map<std::string, double> m_realTime;
 };
+
+std::unique_ptr<PgTestCluster> startPostgres()
+{
+    if (const QString missing = PgTestCluster::MissingBinaries(); !missing.isEmpty()) {
+        std::fprintf(stderr, "bench_process: no PostgreSQL (%s)\n", qPrintable(missing));
+        return nullptr;
+    }
+    return std::make_unique<PgTestCluster>(QStringLiteral("zm_bench"));
+}
+
+TServerDatabaseSettings pgSettings(const PgTestCluster &cluster)
+{
+    const PgConnectionParams &pg = cluster.Params();
+    TServerDatabaseSettings settings;
+    settings.Driver = QStringLiteral("PG");
+    settings.Server = pg.Host;
+    settings.Port = pg.Port;
+    settings.Database = pg.Database;
+    settings.UserName = pg.UserName;
+    settings.Password = pg.Password;
+    return settings;
+}
 
 } // namespace
 
@@ -95,17 +185,30 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // PostgreSQL joins once the read-only guard runs the hours statement there.
-    world = std::make_unique<THoursServer>(TServerDatabaseSettings{}, BenchSeed);
-    client = world->Client();
-    benchmark::RegisterBenchmark("Procesar/SQLite", Procesar)->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BulkInsert/SQLite", BulkInsert)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
+    const std::unique_ptr<PgTestCluster> cluster = startPostgres();
+    std::vector<TBenchDatabase> databases;
+    databases.reserve(2);
+    databases.push_back(
+        {QStringLiteral("SQLite"), std::make_unique<THoursServer>(TServerDatabaseSettings{}, BenchSeed), {}});
+    if (cluster)
+        databases.push_back(
+            {QStringLiteral("PG"), std::make_unique<THoursServer>(pgSettings(*cluster), BenchSeed), {}});
+    std::vector<QString> names;
+    for (TBenchDatabase &db : databases) {
+        db.Client = db.World->Client();
+        names.push_back(db.Name);
+        for (const auto &[name, function] :
+             {std::pair{"Procesar", &Procesar}, std::pair{"BulkInsert", &BulkInsert},
+              std::pair{"SPrvdrInfo", &SPrvdrInfo}, std::pair{"DirectSelect", &DirectSelect}})
+            benchmark::RegisterBenchmark(
+                QStringLiteral("%1/%2").arg(QLatin1String(name), db.Name).toStdString().c_str(),
+                [function, &db](benchmark::State &state) { function(state, &db); })
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
+    }
+    RatioReporter reporter(names);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    client.reset();
-    world.reset();
+    databases.clear();
     return 0;
 }
