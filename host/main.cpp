@@ -71,6 +71,20 @@ int Probar(const TOpcionesZmenu &opciones)
             Escribir(QStringLiteral("la ventana del módulo no quedó visible en el marco"));
             return kSalidaComprobacion;
         }
+        // The frame's size reaches the module's window through the resize exports, now and after a
+        // change of the main window's size.
+        for (const QSize tamano : {ventana.size(), ventana.size() - QSize(vuelta * 40, vuelta * 30)}) {
+            ventana.resize(tamano);
+            Esperar(100);
+            if (formulario->size() != ventana.Marco()->size()) {
+                Escribir(QStringLiteral("la ventana del módulo mide %1x%2 y el marco %3x%4")
+                             .arg(formulario->width())
+                             .arg(formulario->height())
+                             .arg(ventana.Marco()->width())
+                             .arg(ventana.Marco()->height()));
+                return kSalidaComprobacion;
+            }
+        }
         Escribir(
             QStringLiteral("carga %1: ventana %2 (%3 \"%4\") en el marco")
                 .arg(vuelta)
