@@ -4,11 +4,13 @@
 #include "platform/report/reportpreview.h"
 #include "platform/report/tests/guitestmain.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QFile>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 namespace {
 
@@ -265,6 +267,31 @@ TEST_F(ReportTest, ThePreviewShowsThePreparedPages)
     ASSERT_NE(widget, nullptr);
     widget->updatePreview();
     EXPECT_EQ(widget->pageCount(), 3);
+}
+
+TEST_F(ReportTest, ThePreviewExportsTheRowsAsCsv)
+{
+    addLines(3);
+    TReportPreview preview(report.Prepare());
+    const QString csv = dir.filePath("filas.csv");
+    QString askedFilter;
+    preview.SetFileChooser([&](const QString &, const QString &filter) {
+        askedFilter = filter;
+        return csv;
+    });
+    QAction *exportCsv = nullptr;
+    for (QAction *action : preview.Dialog().findChild<QToolBar *>()->actions())
+        if (action->text() == "Exportar CSV")
+            exportCsv = action;
+    ASSERT_NE(exportCsv, nullptr);
+    exportCsv->trigger();
+    EXPECT_EQ(askedFilter, "CSV (*.csv)");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("Registro 001 revisado"));
+    EXPECT_TRUE(text.contains("Registro 003 revisado"));
+    EXPECT_FALSE(text.contains("Registro 004"));
 }
 
 } // namespace
