@@ -3,6 +3,7 @@
 #include "framework/sclientdataset.h"
 #include "platform/data/dataerrors.h"
 #include "platform/data/field.h"
+#include "platform/db/identifier.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
 
@@ -10,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
@@ -112,6 +114,17 @@ void TZSDBQbe::Inicializar(bool pBoAbrir)
         Zquery(QString());
 }
 
+// The column a condition names: the field's Origin when it is a plain column, optionally qualified by
+// a table alias ("a.COD_EMPL", for statements that join tables sharing the name), else its name.
+static QString ColumnOf(const TField &field)
+{
+    const QStringList parts = field.Origin.split(u'.');
+    const bool plain = parts.size() <= 2 && std::all_of(parts.begin(), parts.end(), [](const QString &part) {
+                           return IsPlainIdentifier(part);
+                       });
+    return plain && !field.Origin.isEmpty() ? field.Origin : field.FieldName();
+}
+
 void TZSDBQbe::Consultar(const QList<TQbeCondicion> &condiciones)
 {
     SClientDataSet &dataSet = boundDataSet();
@@ -122,8 +135,9 @@ void TZSDBQbe::Consultar(const QList<TQbeCondicion> &condiciones)
         const QString param = ParamPrefix + QString::number(i + 1);
         const bool prefix = SQLUpperCase && IsStringFieldType(field.DataType());
         text += (i == 0 && Tag != 1) ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        text += prefix ? QStringLiteral("UPPER(%1) LIKE :%2").arg(field.FieldName(), param)
-                       : QStringLiteral("%1 = :%2").arg(field.FieldName(), param);
+        const QString column = ColumnOf(field);
+        text += prefix ? QStringLiteral("UPPER(%1) LIKE :%2").arg(column, param)
+                       : QStringLiteral("%1 = :%2").arg(column, param);
         TParam *existing = dataSet.Params().FindParam(param);
         TParam &bound = existing ? *existing : dataSet.Params().CreateParam(ftUnknown, param, ptInput);
         const Variant value = prefix ? Variant(condiciones[i].Valor.toUpper() + u'%')

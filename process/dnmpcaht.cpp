@@ -41,24 +41,23 @@ void CamposHoras(SClientDataSet &pDataSet)
         int Tamano;
         bool Requerido;
         const char16_t *Etiqueta;
+        const char16_t *Origen; // the column as the statement names it; conditions use it
     };
     static const TCampo campos[] = {
-        {u"COD_EMPL", ftFloat, 0, true, u"Identificación"},
-        {u"APE_EMPL", ftString, 40, false, u"Apellidos"},
-        {u"NOM_EMPL", ftString, 40, false, u"Nombres"},
-        {u"NRO_CONT", ftFixedChar, 12, true, u"Contrato"},
-        {u"COD_CONC", ftSmallint, 0, true, u"Concepto"},
-        {u"CAN_ACUM", ftFloat, 0, false, u"Cantidad"},
-        {u"FEC_INIC", ftDateTime, 0, true, u"Fecha Inicio"},
-        {u"FEC_FINA", ftDateTime, 0, true, u"Fecha Final"},
-        {u"REL_EMPL", ftString, 20, false, u"Nro. Documento"},
+        {u"COD_EMPL", ftFloat, 0, true, u"Identificación", u"a.COD_EMPL"},
+        {u"APE_EMPL", ftString, 40, false, u"Apellidos", u"b.APE_EMPL"},
+        {u"NOM_EMPL", ftString, 40, false, u"Nombres", u"b.NOM_EMPL"},
+        {u"NRO_CONT", ftFixedChar, 12, true, u"Contrato", u"a.NRO_CONT"},
+        {u"COD_CONC", ftSmallint, 0, true, u"Concepto", u"a.COD_CONC"},
+        {u"CAN_ACUM", ftFloat, 0, false, u"Cantidad", u"a.CAN_ACUM"},
+        {u"FEC_INIC", ftDateTime, 0, true, u"Fecha Inicio", u"a.FEC_INIC"},
+        {u"FEC_FINA", ftDateTime, 0, true, u"Fecha Final", u"a.FEC_FINA"},
+        {u"REL_EMPL", ftString, 20, false, u"Nro. Documento", u"b.REL_EMPL"},
     };
     for (const TCampo &c : campos) {
         TField &campo = pDataSet.AddField(QString::fromUtf16(c.Nombre), c.Tipo, c.Tamano, c.Requerido);
         campo.DisplayLabel = QString::fromUtf16(c.Etiqueta);
-        // COD_CONC is cast in one dialect, so it names no column of its own.
-        if (campo.FieldName() != u"COD_CONC")
-            campo.Origin = campo.FieldName();
+        campo.Origin = QString::fromUtf16(c.Origen);
     }
 }
 

@@ -106,6 +106,32 @@ TEST_F(Qbe, OnlyTheDatasetsFieldsMayBeNamedInAConditionAndValuesMustFitTheirType
     EXPECT_THROW(m_qbe.Consultar({{"COD_PROT", "1 OR 1=1"}}), Exception);
 }
 
+TEST_F(Qbe, AConditionNamesTheFieldsOriginWhereJoinedTablesShareTheColumn)
+{
+    // Both tables of the hours statement have COD_EMPL: the bare name would be ambiguous.
+    SClientDataSet hours;
+    SetUpHoursDataSet(hours, m_connection);
+    hours.AddField(QStringLiteral("COD_EMPL"), ftFloat, 0, true).Origin = QStringLiteral("a.COD_EMPL");
+    hours.AddField(QStringLiteral("NRO_CONT"), ftFixedChar, 12, true);
+    const TDateTime from =
+        rtl::EncodeDate(uint16_t(DemoFrom.year()), uint16_t(DemoFrom.month()), uint16_t(DemoFrom.day()));
+    m_qbe.SetDataset(&hours);
+    m_qbe.Tag = 1;
+    m_qbe.OnSetupParametros = [&] { SetHoursParameters(hours, 10, 11, from, from + DemoDays - 1); };
+    m_qbe.Zquery(QString());
+    ASSERT_GT(hours.RecordCount(), 1);
+    const int all = hours.RecordCount();
+    hours.First();
+    const int employee = hours.FieldByName(QStringLiteral("COD_EMPL")).AsInteger();
+
+    m_qbe.Consultar({{QStringLiteral("COD_EMPL"), QString::number(employee)}});
+    EXPECT_TRUE(hours.CommandText.contains(QStringLiteral("a.COD_EMPL = :P_QBE_1")));
+    ASSERT_GT(hours.RecordCount(), 0);
+    EXPECT_LT(hours.RecordCount(), all);
+    for (hours.First(); !hours.Eof(); hours.Next())
+        EXPECT_EQ(hours.FieldByName(QStringLiteral("COD_EMPL")).AsInteger(), employee);
+}
+
 TEST_F(Qbe, ClickRaisesOnSetupParametrosBeforeOpeningAndComposesTheStatementAfresh)
 {
     SClientDataSet hours;
