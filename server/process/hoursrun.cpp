@@ -221,33 +221,31 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
     QSet<TPayrollKey> seen;
     seen.reserve(outcome.Rows);
     THoursRow row;
-    {
-        for (int i = 0; i < outcome.Rows; ++i) {
-            if (m_cancelled)
-                throw Exception(QStringLiteral("Proceso cancelado por el usuario; no se publicó nada."));
-            row = list[size_t(i)];
-            std::vector<THoursFinding> findings = CheckHoursRow(row, active.contains(row.CodEmpl));
-            const auto prototype = prototypes.constFind(row.CodConc);
-            if (prototype == prototypes.cend())
+    for (int i = 0; i < outcome.Rows; ++i) {
+        if (m_cancelled)
+            throw Exception(QStringLiteral("Proceso cancelado por el usuario; no se publicó nada."));
+        row = list[size_t(i)];
+        std::vector<THoursFinding> findings = CheckHoursRow(row, active.contains(row.CodEmpl));
+        const auto prototype = prototypes.constFind(row.CodConc);
+        if (prototype == prototypes.cend())
+            findings.push_back({THoursFindingKind::Error,
+                                QStringLiteral("el concepto no pertenece a los prototipos elegidos.")});
+        if (row.FecInic && row.FecFina) {
+            const TPayrollKey key{row.CodEmpl, row.NroCont, row.CodConc, *row.FecInic, *row.FecFina};
+            if (seen.contains(key))
                 findings.push_back({THoursFindingKind::Error,
-                                    QStringLiteral("el concepto no pertenece a los prototipos elegidos.")});
-            if (row.FecInic && row.FecFina) {
-                const TPayrollKey key{row.CodEmpl, row.NroCont, row.CodConc, *row.FecInic, *row.FecFina};
-                if (seen.contains(key))
-                    findings.push_back({THoursFindingKind::Error,
-                                        QStringLiteral("la consulta repite el empleado, contrato, concepto y "
-                                                       "período.")});
-                else
-                    seen.insert(key);
-            }
-            for (const THoursFinding &finding : findings) {
-                (finding.Kind == THoursFindingKind::Error ? outcome.Errors : outcome.Warnings)++;
-                log.Add(HoursLogEntry(row, finding));
-            }
-            if (outcome.Errors == 0)
-                load.Stage(row, *prototype);
-            registry.Report(i + 1, row.CodEmpl, row.NomEmpl, checking);
+                                    QStringLiteral("la consulta repite el empleado, contrato, concepto y "
+                                                   "período.")});
+            else
+                seen.insert(key);
         }
+        for (const THoursFinding &finding : findings) {
+            (finding.Kind == THoursFindingKind::Error ? outcome.Errors : outcome.Warnings)++;
+            log.Add(HoursLogEntry(row, finding));
+        }
+        if (outcome.Errors == 0)
+            load.Stage(row, *prototype);
+        registry.Report(i + 1, row.CodEmpl, row.NomEmpl, checking);
     }
 
     const QString publishing =
