@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QVariant>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -17,6 +19,33 @@ std::unique_ptr<TApplication> &instance()
 void freeApplication()
 {
     instance().reset();
+}
+
+const char *kindOf(int flags)
+{
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return "error";
+    case MB_ICONINFORMATION:
+        return "informacion";
+    }
+    return "mensaje";
+}
+
+int answerInBatch(const TMessageBoxRequest &request)
+{
+    const QString kind = QString::fromLatin1(kindOf(request.Flags));
+    QString text = request.Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString &line : text.split(u'\n'))
+        std::printf("zm-mensaje %s: %s\n", qUtf8Printable(kind), qUtf8Printable(line));
+    std::fflush(stdout);
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        QStringList answered = application->property("ZmMensajesLote").toStringList();
+        answered.append(kind + u'\t' + text);
+        application->setProperty("ZmMensajesLote", answered);
+    }
+    return IDOK;
 }
 
 } // namespace
@@ -83,6 +112,8 @@ TMessageBoxHandler TApplication::SetMessageBoxHandler(TMessageBoxHandler handler
 
 int TApplication::ShowMessageBoxDialog(const TMessageBoxRequest &request)
 {
+    if (qEnvironmentVariableIsSet("ZM_BATCH_MESSAGES"))
+        return answerInBatch(request);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (request.Flags & MB_ICONMASK) {
     case MB_ICONERROR:

@@ -55,6 +55,10 @@ public:
 
     // Installs a handler (an empty one restores the dialogs) and returns the previous one.
     TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
+    // A QMessageBox; with ZM_BATCH_MESSAGES set (the host's batch mode) no window: the box is written
+    // to the standard output, one "zm-mensaje <kind>: " line per text line, appended to the
+    // application's "ZmMensajesLote" property as "<kind>\t<text>", and answered OK. The kinds are
+    // "error", "informacion" and "mensaje".
     static int ShowMessageBoxDialog(const TMessageBoxRequest &request);
 
 private:

@@ -3,8 +3,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messageboxrecorder.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <stdexcept>
 
 TEST(Application, IsOneObjectWhoseTagIsTheCurrentCompany)
@@ -87,4 +89,32 @@ TEST(Application, ProcessMessagesRunsPendingEvents)
         &Application(), [&] { ran = true; }, Qt::QueuedConnection);
     Application().ProcessMessages();
     EXPECT_TRUE(ran);
+}
+
+TEST(Application, InBatchModeTheDefaultBoxIsWrittenOutAndAnsweredWithoutAWindow)
+{
+    qputenv("ZM_BATCH_MESSAGES", "1");
+    qApp->setProperty("ZmMensajesLote", QVariant());
+    // A box that opened would wait for a user; closing it after a while turns the hang into a failure.
+    QTimer cerrar;
+    cerrar.setSingleShot(true);
+    QObject::connect(&cerrar, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    cerrar.start(3000);
+    testing::internal::CaptureStdout();
+    const int errorAnswer =
+        Application().MessageBox("Tiempo Total: 0\rProceso Terminado con Errores.", "Carga", MB_ICONERROR);
+    const int plainAnswer = Application().MessageBox("Listo", "Carga", MB_OK);
+    const std::string written = testing::internal::GetCapturedStdout();
+    qunsetenv("ZM_BATCH_MESSAGES");
+
+    EXPECT_TRUE(cerrar.isActive()) << "a window was shown";
+    EXPECT_EQ(errorAnswer, IDOK);
+    EXPECT_EQ(plainAnswer, IDOK);
+    EXPECT_EQ(written, "zm-mensaje error: Tiempo Total: 0\nzm-mensaje error: Proceso Terminado con Errores.\n"
+                       "zm-mensaje mensaje: Listo\n");
+    EXPECT_EQ(qApp->property("ZmMensajesLote").toStringList(),
+              (QStringList{"error\tTiempo Total: 0\nProceso Terminado con Errores.", "mensaje\tListo"}));
 }
