@@ -1,0 +1,265 @@
+#include "remote/uestproc.h"
+
+#include "framework/sclientdataset.h"
+#include "framework/sdcomconnection.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gauge.h"
+#include "platform/ui/label.h"
+
+#include <QColor>
+#include <QThread>
+
+using namespace rtl;
+
+namespace {
+
+constexpr int IntervaloSondeo = 10'000;
+constexpr int PausaSondeo = 666;
+
+std::unique_ptr<TEstTimer> &Monitor()
+{
+    static std::unique_ptr<TEstTimer> monitor;
+    return monitor;
+}
+
+} // namespace
+
+TEstTimer::TEstTimer() : FTimer(std::make_unique<TTimer>())
+{
+    FTimer->SetEnabled(false);
+    FTimer->SetInterval(IntervaloSondeo);
+    FTimer->OnTimer = [this](QObject *sender) { TimerActualizar(sender); };
+}
+
+TEstTimer::~TEstTimer() = default;
+
+void TEstTimer::Inicializar(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                            TLabel *pLblItemActual, TLabel *pLblDesProc, bool pBoLocal)
+{
+    FBoLocal = pBoLocal;
+    if (FBoLocal) {
+        FKdsGnRgpro = std::make_unique<TClientDataSet>();
+    } else {
+        FCdsGnRgpro = std::make_unique<SClientDataSet>();
+        FCdsGnRgpro->Params().Clear();
+    }
+    FCantRegis = pInCantReg;
+    FBarra = pBarra;
+    FLblInfo = pLblInformacion;
+    FLblTiempo = pLblTiempo;
+    FLblItemActual = pLblItemActual;
+    if (pLblDesProc)
+        FLblDesProc = pLblDesProc;
+
+    FLblInfo->SetCaption(QString());
+    FLblTiempo->SetCaption(QStringLiteral("0D:0H:0M:0S"));
+    FLblItemActual->SetCaption(QStringLiteral("0 de ") + QString::number(pInCantReg));
+    if (pLblDesProc)
+        pLblDesProc->SetCaption(QStringLiteral("Procesando..."));
+
+    FCodEmpl = 0;
+    FBarra->SetMaxValue(pInCantReg);
+    FBarra->SetProgress(0);
+    FColorRojo = 0;
+    FColorVerde = 255;
+    FBarra->SetForeColor(QColor(0, 255, 0));
+    FPasosDeColor = 255.0 / (double(pInCantReg) / 2.0);
+}
+
+void TEstTimer::ActualizarEstado(SDCOMConnection *pDcomClient, int16_t pSmCodEmpr, int32_t pInSessionID,
+                                 TGauge *pBarra, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                                 TLabel *pLblItemActual, TDateTime pDtHorInic, TLabel *pLblDesProc,
+                                 const QString &pStResRgpr)
+{
+    FDComCnction = pDcomClient;
+    FCodEmpr = pSmCodEmpr;
+    FInSessionID = pInSessionID;
+    FBarra = pBarra;
+    FLblInfo = pLblInformacion;
+    FLblTiempo = pLblTiempo;
+    FLblItemActual = pLblItemActual;
+    if (pLblDesProc)
+        FLblDesProc = pLblDesProc;
+    FDtHorInic = pDtHorInic;
+    FTimer->SetEnabled(false);
+    FStKeyPrg = pStResRgpr;
+    ActEstado();
+    FTimer->SetEnabled(!FBoLocal);
+}
+
+void TEstTimer::ActEstado()
+{
+    if (TDataSet *registro = abrirRegistro()) {
+        const QString clave = FStKeyPrg.trimmed();
+        if (!clave.isEmpty())
+            registro->Locate(QStringLiteral("RES_RGPR"), Variant(clave), {loCaseInsensitive});
+        if (!registro->IsEmpty() && registro->FieldByName(QStringLiteral("NRO_REGI")).AsInteger() > 0)
+            mostrarEstado(*registro);
+    }
+    if (!FBoLocal) {
+        // The server's row changes slowly; the pauses keep a burst of clicks from flooding it.
+        QThread::msleep(PausaSondeo);
+        QThread::msleep(PausaSondeo);
+    }
+}
+
+// The registry to read: nullptr while the local one holds no state yet.
+TDataSet *TEstTimer::abrirRegistro()
+{
+    if (FBoLocal)
+        return FKdsGnRgpro->FindField(QStringLiteral("COD_EMPL")) ? FKdsGnRgpro.get() : nullptr;
+    SClientDataSet &registro = *FCdsGnRgpro;
+    registro.Close();
+    registro.RemoteServer = FDComCnction;
+    registro.ProviderName = QStringLiteral("DtsPGnRgpro");
+    TParams &params = registro.Params();
+    if (params.Count() == 0) {
+        params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
+        params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_IPRO"), ptInput);
+        params.CreateParam(ftString, QStringLiteral("PST_COD_PROG"), ptInput);
+        params.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput);
+    }
+    params.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(FCodEmpr);
+    params.ParamByName(QStringLiteral("PIN_RMT_IPRO")).SetAsInteger(FInSessionID);
+    registro.Open();
+    return &registro;
+}
+
+void TEstTimer::mostrarEstado(TDataSet &pRegistro)
+{
+    const auto campo = [&pRegistro](const char *nombre) -> TField & {
+        return pRegistro.FieldByName(QString::fromLatin1(nombre));
+    };
+    FLblInfo->SetCaption(campo("COD_EMPL").AsString() + u' ' + campo("NOM_EMPL").AsString().trimmed());
+    TDateTime fin = 0;
+    if (FBoLocal) {
+        fin = Now();
+    } else {
+        QList<Variant> ninguno;
+        fin = FDComCnction->AppServerCall(QStringLiteral("BuscarFechaServidor"), ninguno).AsDouble();
+    }
+    FLblTiempo->SetCaption(FLibreria.TimeEllapsed(FDtHorInic, fin));
+
+    const int32_t total = campo("NUM_RGPR").AsInteger();
+    if (total > 0 && total != FCantRegis) {
+        FCantRegis = total;
+        FBarra->SetMaxValue(total);
+    }
+    if (FLblDesProc) {
+        const QString descripcion = campo("DES_RGPR").AsString().trimmed();
+        if (!descripcion.isEmpty())
+            FLblDesProc->SetCaption(descripcion);
+    }
+    const int32_t hechos = campo("NRO_REGI").AsInteger();
+    FBarra->SetProgress(hechos);
+    FLblItemActual->SetCaption(QString::number(hechos) + QStringLiteral(" de ") +
+                               QString::number(FCantRegis));
+    pasoDeColor();
+    FBarra->repaint();
+    Application().ProcessMessages();
+    // Read after the messages: a nested poll may have reopened the registry meanwhile.
+    FCodEmpl = campo("COD_EMPL").AsFloat();
+}
+
+// One step per displayed state: red rises up to half the bar, then green falls.
+void TEstTimer::pasoDeColor()
+{
+    const double avance = double(FBarra->Progress()) / double(FBarra->MaxValue());
+    if (avance > 0.5)
+        FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
+    else
+        FColorRojo = std::min(255.0, FColorRojo + FPasosDeColor);
+    FBarra->SetForeColor(QColor(int(FColorRojo), int(FColorVerde), 0));
+}
+
+void TEstTimer::TimerActualizar(QObject *)
+{
+    ActEstado();
+}
+
+void TEstTimer::FinalizarEstado()
+{
+    FTimer->SetEnabled(false);
+}
+
+void TEstTimer::RegistrarProceso(const QString &pStCodUsua, const QString &pStCodProg, int32_t pInIdProc,
+                                 int16_t pSmCodEmpr, double pDoCodEmpl, const QString &pStNomEmpl,
+                                 int32_t pSmNroRegi, const QString &pStResRgpr, const QString &pStDesRgpr,
+                                 TDateTime pDtFecRgpr, int32_t pInNumRgpr)
+{
+    if (!FBoLocal)
+        return;
+    const int32_t total = pInNumRgpr != 0 ? pInNumRgpr : FCantRegis;
+    TClientDataSet &registro = *FKdsGnRgpro;
+    if (!registro.Active())
+        definirRegistroLocal();
+    try {
+        // Only the latest state is kept.
+        registro.EmptyDataSet();
+        registro.Append();
+        registro.FieldByName(QStringLiteral("NRO_REGI")).SetAsInteger(pSmNroRegi);
+        registro.FieldByName(QStringLiteral("COD_EMPL")).SetAsFloat(pDoCodEmpl);
+        registro.FieldByName(QStringLiteral("NOM_EMPL")).SetAsString(pStNomEmpl);
+        registro.FieldByName(QStringLiteral("RES_RGPR")).SetAsString(pStResRgpr);
+        registro.FieldByName(QStringLiteral("DES_RGPR")).SetAsString(pStDesRgpr);
+        registro.FieldByName(QStringLiteral("FEC_RGPR")).SetAsDateTime(pDtFecRgpr);
+        registro.FieldByName(QStringLiteral("NUM_RGPR")).SetAsFloat(total);
+        registro.FieldByName(QStringLiteral("COD_EMPR")).SetAsInteger(pSmCodEmpr);
+        registro.FieldByName(QStringLiteral("RMT_IPRO")).SetAsInteger(pInIdProc);
+        registro.FieldByName(QStringLiteral("COD_PROG")).SetAsString(pStCodProg);
+        registro.FieldByName(QStringLiteral("COD_USUA")).SetAsString(pStCodUsua);
+        registro.Post();
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Iniciar Registro del Proceso: ") + e.Message);
+    }
+    ActualizarEstado(FDComCnction, pSmCodEmpr, pInIdProc, FBarra, FLblInfo, FLblTiempo, FLblItemActual,
+                     FDtHorInic, FLblDesProc, QString());
+}
+
+void TEstTimer::definirRegistroLocal()
+{
+    TFieldDefs &campos = FKdsGnRgpro->FieldDefs();
+    campos.Clear();
+    campos.Add(QStringLiteral("RMT_IPRO"), ftInteger);
+    campos.Add(QStringLiteral("COD_EMPR"), ftSmallint);
+    campos.Add(QStringLiteral("COD_EMPL"), ftFloat);
+    campos.Add(QStringLiteral("NOM_EMPL"), ftString, 128);
+    campos.Add(QStringLiteral("NRO_REGI"), ftInteger);
+    campos.Add(QStringLiteral("COD_USUA"), ftString, 8);
+    campos.Add(QStringLiteral("COD_PROG"), ftString, 8);
+    campos.Add(QStringLiteral("RES_RGPR"), ftString, 1);
+    campos.Add(QStringLiteral("DES_RGPR"), ftString, 255);
+    campos.Add(QStringLiteral("FEC_RGPR"), ftDateTime);
+    campos.Add(QStringLiteral("NUM_RGPR"), ftFloat);
+    FKdsGnRgpro->CreateDataSet();
+}
+
+void InicializarEstadoProceso(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                              TLabel *pLblItemActual, TLabel *pLblDesProc, bool pBoLocal)
+{
+    if (!Monitor())
+        Monitor() = std::make_unique<TEstTimer>();
+    Monitor()->Inicializar(pBarra, pInCantReg, pLblInformacion, pLblTiempo, pLblItemActual, pLblDesProc,
+                           pBoLocal);
+}
+
+void ActualizarEstadoProceso(SDCOMConnection *pDcomClient, int16_t pSmCodEmpr, int32_t pInSessionID,
+                             TGauge *pBarra, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                             TLabel *pLblItemActual, TDateTime pDtHorInic, TLabel *pLblDesProc,
+                             const QString &pStResRgpr)
+{
+    if (Monitor())
+        Monitor()->ActualizarEstado(pDcomClient, pSmCodEmpr, pInSessionID, pBarra, pLblInformacion,
+                                    pLblTiempo, pLblItemActual, pDtHorInic, pLblDesProc, pStResRgpr);
+}
+
+void LiberarEstadoProceso()
+{
+    Monitor().reset();
+}
+
+TEstTimer *EstadoProceso()
+{
+    return Monitor().get();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "library/ugnlibre.h"
+#include "platform/rtl/datetime.h"
+#include "platform/ui/timer.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class SClientDataSet;
+class SDCOMConnection;
+class TClientDataSet;
+class TGauge;
+class TLabel;
+
+// Shows how far a long process has come from its process-registry row (GN_RGPRO): a gauge that
+// fills and turns from green through yellow to red, the employee last handled, the elapsed time and
+// "done de total". Remote mode reads the server's row through "DtsPGnRgpro" and then polls every 10
+// seconds; local mode shows each state the client records with RegistrarProceso.
+class TEstTimer
+{
+public:
+    TEstTimer();
+    ~TEstTimer();
+    TEstTimer(const TEstTimer &) = delete;
+    TEstTimer &operator=(const TEstTimer &) = delete;
+
+    void Inicializar(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                     TLabel *pLblItemActual, TLabel *pLblDesProc, bool pBoLocal);
+    void ActualizarEstado(SDCOMConnection *pDcomClient, int16_t pSmCodEmpr, int32_t pInSessionID,
+                          TGauge *pBarra, TLabel *pLblInformacion, TLabel *pLblTiempo, TLabel *pLblItemActual,
+                          TDateTime pDtHorInic, TLabel *pLblDesProc, const QString &pStResRgpr);
+    void ActEstado();
+    void TimerActualizar(QObject *pSender);
+    void FinalizarEstado();
+    void RegistrarProceso(const QString &pStCodUsua, const QString &pStCodProg, int32_t pInIdProc,
+                          int16_t pSmCodEmpr, double pDoCodEmpl, const QString &pStNomEmpl,
+                          int32_t pSmNroRegi, const QString &pStResRgpr, const QString &pStDesRgpr,
+                          TDateTime pDtFecRgpr, int32_t pInNumRgpr);
+
+    const TTimer &Timer() const { return *FTimer; }
+
+private:
+    TDataSet *abrirRegistro();
+    void mostrarEstado(TDataSet &pRegistro);
+    void pasoDeColor();
+    void definirRegistroLocal();
+
+    SDCOMConnection *FDComCnction = nullptr;
+    std::unique_ptr<TTimer> FTimer;
+    int16_t FCodEmpr = 0;
+    int32_t FCantRegis = 0;
+    int32_t FInSessionID = 0;
+    TGauge *FBarra = nullptr;
+    TLabel *FLblDesProc = nullptr;
+    TLabel *FLblInfo = nullptr;
+    TLabel *FLblTiempo = nullptr;
+    TLabel *FLblItemActual = nullptr;
+    std::unique_ptr<SClientDataSet> FCdsGnRgpro;
+    std::unique_ptr<TClientDataSet> FKdsGnRgpro;
+    TDateTime FDtHorInic = 0;
+    double FCodEmpl = 0;
+    double FColorRojo = 0;
+    double FColorVerde = 255;
+    double FPasosDeColor = 0;
+    bool FBoLocal = false;
+    QString FStKeyPrg;
+    TDtmGnLibre FLibreria; // the elapsed-time text
+};
+
+// The module-wide monitor: created by the first InicializarEstadoProceso, freed (timer included) by
+// LiberarEstadoProceso, which the module's unload calls.
+void InicializarEstadoProceso(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                              TLabel *pLblItemActual, TLabel *pLblDesProc, bool pBoLocal);
+// Does nothing before the first InicializarEstadoProceso.
+void ActualizarEstadoProceso(SDCOMConnection *pDcomClient, int16_t pSmCodEmpr, int32_t pInSessionID,
+                             TGauge *pBarra, TLabel *pLblInformacion, TLabel *pLblTiempo,
+                             TLabel *pLblItemActual, TDateTime pDtHorInic, TLabel *pLblDesProc,
+                             const QString &pStResRgpr);
+void LiberarEstadoProceso();
+// The module-wide monitor, or nullptr before the first InicializarEstadoProceso.
+TEstTimer *EstadoProceso();
