@@ -1,12 +1,17 @@
 #include "process/unmpcaht.h"
 
 #include "framework/session.h"
+#include "library/ugnlibre.h"
 #include "lookup/dllluform.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/application.h"
 #include "process/dnmpcaht.h"
+#include "remote/thgenerador.h"
+#include "remote/uestproc.h"
 
+#include <QEventLoop>
 #include <QFont>
+#include <QUuid>
 #include <QVBoxLayout>
 
 TFrmNmPcaht *FrmNmPcaht = nullptr;
@@ -16,6 +21,7 @@ using namespace rtl;
 namespace {
 
 const QString Desconocida = QStringLiteral("Unknown");
+const QChar CR = u'\r';
 
 // Items of a comma text: commas and blanks separate, an item in double quotes may hold both.
 QStringList ElementosTextoComa(const QString &pStTexto)
@@ -71,10 +77,10 @@ TDBEdit *EditDeCampo(QWidget *pPadre, const QString &pStNombre, SDataSource *pFu
     return edit;
 }
 
-QLabel *Etiqueta(QWidget *pPadre, const QString &pStNombre, const QString &pStTexto, QRect pGeometria,
+TLabel *Etiqueta(QWidget *pPadre, const QString &pStNombre, const QString &pStTexto, QRect pGeometria,
                  bool pBoNegrita = false)
 {
-    auto *label = new QLabel(pStTexto, pPadre);
+    auto *label = new TLabel(pStTexto, pPadre);
     label->setObjectName(pStNombre);
     label->setGeometry(pGeometria);
     if (pBoNegrita) {
@@ -101,13 +107,16 @@ TFrmNmPcaht::TFrmNmPcaht(QWidget *parent) : TFrmFormaProcesos(parent), ZInfoAyud
     crearBotones();
 
     NotasVeltra->DataSet = DtmNmPcaht->SClntInfo;
-    NotasVeltra->TituloForma = QStringLiteral("Proceso de Carga Horas trabajadas Peru");
+    TituloProceso = QStringLiteral("Proceso de Carga Horas trabajadas Peru");
+    NotasVeltra->TituloForma = TituloProceso;
     NotasVeltra->NombreForma = QStringLiteral("FrmNmPcaht");
     NotasVeltra->CampoLlave = QStringLiteral("COD_EMPL");
     DtmNmPcaht->EnlazarForma(DCOMCnction, grbMain, CdsGnEmpre);
 
     FormCreate(this);
 }
+
+TFrmNmPcaht::~TFrmNmPcaht() = default;
 
 void TFrmNmPcaht::crearFechas()
 {
@@ -234,6 +243,11 @@ void TFrmNmPcaht::crearPaginas()
     BitBtnActualizar = new TButton(QStringLiteral("Actualizar"), TbsProgreso);
     BitBtnActualizar->setObjectName(QStringLiteral("BitBtnActualizar"));
     BitBtnActualizar->setGeometry(16, 140, 89, 30);
+    BitBtnActualizar->OnClick = [this](QObject *s) { BitBtnActualizarClick(s); };
+    BitBtnCancelar = new TButton(QStringLiteral("Cancelar"), TbsProgreso);
+    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
+    BitBtnCancelar->setGeometry(113, 140, 89, 30);
+    BitBtnCancelar->OnClick = [this](QObject *s) { BitBtnCancelarClick(s); };
 }
 
 void TFrmNmPcaht::crearBotones()
@@ -246,6 +260,7 @@ void TFrmNmPcaht::crearBotones()
     BitBtnErrores->setGeometry(224, (PnlOkCancel->height() - 30) / 2, 89, 30);
     BitBtnErrores->SetEnabled(false);
     BitBtnAcepta->OnClick = [this](QObject *s) { BitBtnAceptaClick(s); };
+    BitBtnErrores->OnClick = [this](QObject *s) { BitBtnErroresClick(s); };
     ZSDBQbe1->OnSetupParametros = [this] { ZSDBQbe1SetupParametros(); };
 }
 
@@ -257,10 +272,6 @@ void TFrmNmPcaht::FormCreate(QObject *Sender)
     TFrmFormaProcesos::FormCreate(Sender);
 
     // One call each, as the edits show only the date while the range keeps the time of day.
-    const auto fechaServidor = [this] {
-        QList<Variant> sinArgumentos;
-        return DCOMCnction->AppServerCall(QStringLiteral("Buscarfechaservidor"), sinArgumentos).AsDateTime();
-    };
     EdtFecInic->SetText(DateToStr(fechaServidor()));
     EdtFecFina->SetText(DateToStr(fechaServidor()));
     gDtFecInic = fechaServidor();
@@ -272,6 +283,12 @@ void TFrmNmPcaht::FormCreate(QObject *Sender)
     // The prototype buffers and the hyperlinks serve from the start, not only after a company change.
     SetupHiperVinculos();
     DtmNmPcaht->OpenInfoQuerys();
+}
+
+TDateTime TFrmNmPcaht::fechaServidor()
+{
+    QList<Variant> sinArgumentos;
+    return DCOMCnction->AppServerCall(QStringLiteral("Buscarfechaservidor"), sinArgumentos).AsDateTime();
 }
 
 void TFrmNmPcaht::aceptarTeclaFecha(QChar &pChTecla) const
@@ -394,7 +411,152 @@ void TFrmNmPcaht::cmbEmpresaChange(QObject *Sender)
     DtmNmPcaht->OpenInfoQuerys();
 }
 
+TDtmGnLibre &TFrmNmPcaht::libreria()
+{
+    if (GnLibre)
+        return *GnLibre;
+    if (!m_libreriaPropia)
+        m_libreriaPropia = std::make_unique<TDtmGnLibre>();
+    return *m_libreriaPropia;
+}
+
 void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
 {
-    // The run of the process comes with the next step; until then the button does nothing.
+    const auto empresa = int16_t(Application().Tag);
+    libreria().LimpiarLogErrores(*DCOMCnction, empresa, gInSessionID, gStCodiUsua, gStNombProg);
+    libreria().InicLog();
+    const QString guidProc = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    SClientDataSet &horas = *DtmNmPcaht->SClntInfo;
+    if (horas.IsEmpty())
+        throw Exception(QStringLiteral("Por favor seleccione un conjunto de datos a procesar..."));
+
+    // Freed last on every path; freeing waits for a thread that is still running.
+    const std::unique_ptr<TThGenerador> hilo = iniciarGenerador(guidProc);
+    Application().MessageBox(QStringLiteral("Podrá consultar el estado del proceso en la pestaña "
+                                            "\"Estadísticas del Proceso\".") +
+                                 CR +
+                                 QStringLiteral("Una vez terminado el proceso se indicará la finalización "
+                                                "del mismo."),
+                             TituloProceso, MB_OK | MB_ICONINFORMATION);
+    InicializarEstadoProceso(GgePorProc, ZSDBQbe1->Dataset()->RecordCount(), LblNomEmpl, LblEllapsed,
+                             LblItemActual, nullptr, false);
+    TbsProgreso->SetTabVisible(true);
+    Application().ProcessMessages();
+    PgeProceso->SetActivePage(TbsProgreso);
+
+    ZSDBQbe1->SetEnabled(false);
+    BitBtnAcepta->SetEnabled(false);
+    std::exception_ptr falla;
+    try {
+        esperarYResumir(*hilo, guidProc);
+    } catch (...) {
+        falla = std::current_exception();
+    }
+    terminarEjecucion(falla != nullptr);
+    if (falla)
+        std::rethrow_exception(falla);
+}
+
+std::unique_ptr<TThGenerador> TFrmNmPcaht::iniciarGenerador(const QString &pStGuidProc)
+{
+    SClientDataSet &horas = *DtmNmPcaht->SClntInfo;
+    const Variant solicitud =
+        VarArrayOf({Variant(QStringLiteral("Procesar")), Variant(gInSessionID), Variant(pStGuidProc),
+                    Variant(horas.SQLText()), Variant::FromDate(gDtFecInic), Variant::FromDate(gDtFecFina),
+                    DtmNmPcaht->SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).Value(),
+                    DtmNmPcaht->SClntNmTproS->FieldByName(QStringLiteral("COD_PROT")).Value()});
+    auto hilo = std::make_unique<TThGenerador>(true);
+    hilo->SetDataIn(solicitud);
+    hilo->Start();
+    hilo->setPriority(QThread::HighPriority); // a running thread only takes a priority
+    return hilo;
+}
+
+void TFrmNmPcaht::esperarYResumir(TThGenerador &pHilo, const QString &pStGuidProc)
+{
+    gDtHorInic = fechaServidor();
+    // Sleeps until the thread ends; window messages, the monitor's timer and the buttons of the
+    // progress page are served meanwhile.
+    QEventLoop espera;
+    connect(&pHilo, &QThread::finished, &espera, &QEventLoop::quit);
+    if (!pHilo.isFinished())
+        espera.exec();
+
+    QList<Variant> progreso{
+        VarArrayOf({Variant(QStringLiteral("Progreso")), Variant(int32_t(Application().Tag)),
+                    Variant(gInSessionID), Variant(gStNombProg), Variant(gStCodiUsua), Variant(pStGuidProc)}),
+        Variant()};
+    DCOMCnction->AppServerCall(QStringLiteral("Generic"), progreso);
+    TbsProgreso->SetTabVisible(false);
+    const TDateTime fin = fechaServidor();
+    Application().ProcessMessages();
+    mostrarResumen(pHilo, progreso[1], libreria().TimeEllapsed(gDtHorInic, fin));
+    Application().ProcessMessages();
+}
+
+void TFrmNmPcaht::mostrarResumen(const TThGenerador &pHilo, const Variant &pVaProgreso,
+                                 const QString &pStTiempo)
+{
+    const auto registros = [&](int pInElemento) {
+        const QString cuenta = QString::number(pVaProgreso[pInElemento].AsInteger());
+        return QStringLiteral("Registros procesados: ") + cuenta + QStringLiteral(" de ") + cuenta + CR;
+    };
+    if (pHilo.FInResultado != 0 || !pHilo.FStError.isEmpty()) {
+        BitBtnErrores->SetEnabled(true);
+        Application().MessageBox(QStringLiteral("Tiempo Total : ") + pStTiempo + CR + registros(3) +
+                                     QStringLiteral("Proceso Terminado con Errores. Ver Detalle."),
+                                 TituloProceso, MB_OK | MB_ICONERROR);
+        return;
+    }
+    BitBtnErrores->SetEnabled(false);
+    if (pHilo.FDataOut[1] != Variant(int32_t(0)))
+        Application().MessageBox(QStringLiteral("Tiempo Total: ") + pStTiempo + CR + registros(2) +
+                                     QStringLiteral("Proceso Terminado con avisos de verificación.") + CR +
+                                     QStringLiteral("Por favor verifique el resultado del envío a Solvane "
+                                                    "Cargo - Excel"),
+                                 TituloProceso, MB_OK | MB_ICONINFORMATION);
+    else
+        Application().MessageBox(QStringLiteral("Tiempo Total: ") + pStTiempo + CR + registros(3) +
+                                     QStringLiteral("Proceso Terminado Exitosamente.") + CR,
+                                 TituloProceso, MB_OK | MB_ICONINFORMATION);
+}
+
+void TFrmNmPcaht::terminarEjecucion(bool pBoFallo)
+{
+    TbsProgreso->SetTabVisible(false); // also after a failure before the summary
+    ZSDBQbe1->SetEnabled(true);
+    BitBtnAcepta->SetEnabled(true);
+    DtmNmPcaht->SClntInfo->Close();
+    try {
+        libreria().LimpiarRegistroProc(*DCOMCnction, int16_t(Application().Tag), gInSessionID, gStCodiUsua,
+                                       gStNombProg);
+    } catch (const Exception &) {
+        // After a failed run (a server that is gone) the first error is the one the user needs.
+        if (!pBoFallo)
+            throw;
+    }
+}
+
+void TFrmNmPcaht::BitBtnActualizarClick(QObject *)
+{
+    ActualizarEstadoProceso(DCOMCnction, int16_t(Application().Tag), gInSessionID, GgePorProc, LblNomEmpl,
+                            LblEllapsed, LblItemActual, gDtHorInic, nullptr, QString());
+}
+
+void TFrmNmPcaht::BitBtnCancelarClick(QObject *)
+{
+    QList<Variant> args{VarArrayOf({Variant(QStringLiteral("Cancelar"))}), Variant()};
+    DCOMCnction->AppServerCall(QStringLiteral("Generic"), args);
+}
+
+void TFrmNmPcaht::BitBtnErroresClick(QObject *)
+{
+    const auto empresa = int16_t(Application().Tag);
+    libreria().gSmCodigoEmpresa = empresa;
+    SClientDataSet &log = *DtmNmPcaht->SClntGnDloge;
+    log.Close();
+    log.Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
+    log.Params().ParamByName(QStringLiteral("P_RMT_LOGP")).SetAsInteger(gInSessionID);
+    log.Open();
+    DtmNmPcaht->RptErrores().ShowPreview(this);
 }

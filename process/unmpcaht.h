@@ -13,6 +13,11 @@
 #include "platform/ui/label.h"
 #include "platform/ui/pagecontrol.h"
 
+#include <memory>
+
+class TDtmGnLibre;
+class TThGenerador;
+
 // The hours process window: the date range, the ordinary-hours and overtime prototypes, the list
 // of accumulated hours they select, and the page that follows a run. Its start-up runs while it is
 // created and needs the data module DtmNmPcaht and a reachable application server.
@@ -20,6 +25,7 @@ class TFrmNmPcaht : public TFrmFormaProcesos
 {
 public:
     explicit TFrmNmPcaht(QWidget *parent = nullptr);
+    ~TFrmNmPcaht() override;
 
     void FormCreate(QObject *Sender) override;
     void cmbEmpresaChange(QObject *Sender) override;
@@ -33,11 +39,18 @@ public:
     void ZPFldCodProSClick(QObject *Sender);
     void ZSDBQbe1SetupParametros();
     void BitBtnAceptaClick(QObject *Sender);
+    void BitBtnActualizarClick(QObject *Sender);
+    void BitBtnErroresClick(QObject *Sender);
+    // Asks the server to stop the run under way; it then ends with the error summary.
+    void BitBtnCancelarClick(QObject *Sender);
     bool SetupHiperVinculos();
 
     TDateTime gDtFecInic = 0;
     TDateTime gDtFecFina = 0;
     TDateTime gDtHorInic = 0;
+
+    // The module's general library, set by the load; without one the form keeps a library of its own.
+    TDtmGnLibre *GnLibre = nullptr;
 
     TGroupBox *grbFecInic;
     TEdit *EdtFecInic;
@@ -59,13 +72,14 @@ public:
     TVeltraDBgrid *VeltraDBgrid1;
     TTabSheet *TbsProgreso;
     TGauge *GgePorProc;
-    QLabel *LblTitNomEmpl;
-    QLabel *LblTitEllapsed;
-    QLabel *LblNomEmpl;
-    QLabel *LblEllapsed;
-    QLabel *LblItemActual;
+    TLabel *LblTitNomEmpl;
+    TLabel *LblTitEllapsed;
+    TLabel *LblNomEmpl;
+    TLabel *LblEllapsed;
+    TLabel *LblItemActual;
     TButton *BitBtnActualizar;
     TButton *BitBtnErrores;
+    TButton *BitBtnCancelar;
     TZInfoAyuda *ZInfoAyuda;
 
 private:
@@ -77,6 +91,14 @@ private:
     void salirFecha(TEdit &pEdit, TDateTime &pDtFecha, const QString &pStMensaje);
     void elegirFecha(TZsFecha &pPicker, TEdit &pEdit, TDateTime &pDtFecha);
     void buscarPrototipo(TZPField &pBoton);
+    TDtmGnLibre &libreria();
+    TDateTime fechaServidor();
+    std::unique_ptr<TThGenerador> iniciarGenerador(const QString &pStGuidProc);
+    void esperarYResumir(TThGenerador &pHilo, const QString &pStGuidProc);
+    void mostrarResumen(const TThGenerador &pHilo, const Variant &pVaProgreso, const QString &pStTiempo);
+    void terminarEjecucion(bool pBoFallo);
+
+    std::unique_ptr<TDtmGnLibre> m_libreriaPropia;
 };
 
 // The module-wide instance, created by the load and freed by the unload.

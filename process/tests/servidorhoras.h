@@ -10,6 +10,7 @@
 #include "platform/ui/messageboxrecorder.h"
 #include "process/dnmpcaht.h"
 #include "process/unmpcaht.h"
+#include "remote/uestproc.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
 #include "tools/zadmin/demodata.h"
@@ -78,6 +79,7 @@ public:
     }
     ~TModulo()
     {
+        LiberarEstadoProceso();
         delete FrmNmPcaht;
         FrmNmPcaht = nullptr;
         delete Captura;

@@ -1,0 +1,313 @@
+// The run of the process from the form on a real zappserver with the demo data: the three
+// summaries, the clean-up, the error report, a server that dies mid-run and a cancelled run.
+
+#include "platform/db/dbquery.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "process/tests/servidorhoras.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace servidorhoras;
+using namespace rtl;
+
+namespace {
+
+const QString AvisoDeInicio =
+    QStringLiteral("Podrá consultar el estado del proceso en la pestaña \"Estadísticas "
+                   "del Proceso\".\rUna vez terminado el proceso se indicará la "
+                   "finalización del mismo.");
+const QString Tiempo = QStringLiteral("-?\\d+D:-?\\d+H:-?\\d+M:-?\\d+S\\.");
+
+// The first column of the first row of a statement that counts.
+int Contar(const QString &pStSql)
+{
+    const std::unique_ptr<TDbConnection> db = BaseDeDatos();
+    TDbQuery consulta;
+    consulta.SetConnection(db.get());
+    consulta.SQL() << pStSql;
+    consulta.Open();
+    return consulta.Fields()[0]->AsInteger();
+}
+
+// Runs pAccion on the form's message loop every 20 ms until it answers true; bounded.
+void MientrasEspera(std::function<bool()> pAccion, int pInIntentos = 1500)
+{
+    QTimer::singleShot(20, qApp, [=] {
+        if (!pAccion() && pInIntentos > 0)
+            MientrasEspera(pAccion, pInIntentos - 1);
+    });
+}
+
+void IniciarCon(const TDemoOptions &pDemo)
+{
+    Servidor() = new TServerProcess;
+    Servidor()->AddUser(Usuario, Clave, QStringLiteral("A"), {1, 2});
+    LoadDemo(*BaseDeDatos(), pDemo);
+    Servidor()->Start();
+}
+
+// A server of its own per suite: company 1 of the demo with Empleados employees and the faults asked.
+template <int PEmpleados, int PErrores, int PAvisos, int PDias = Dias> class Ejecucion : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { IniciarCon({PEmpleados, Desde, PDias, PErrores, PAvisos}); }
+    static void TearDownTestSuite() { Detener(); }
+
+    TMessageBoxRecorder cajas;
+    TModulo modulo;
+    TFrmNmPcaht &forma = *FrmNmPcaht;
+    TDtmNmPcaht &dtm = *DtmNmPcaht;
+
+    // The demo's whole range with both prototypes, loaded with the query button; the list's count.
+    int CargarHoras()
+    {
+        forma.EdtFecInic->SetText(DateToStr(QDateToDateTime(Desde)));
+        forma.EdtFecInicExit(forma.EdtFecInic);
+        forma.EdtFecFina->SetText(DateToStr(QDateToDateTime(Desde.addDays(Dias - 1))));
+        forma.EdtFecFinaExit(forma.EdtFecFina);
+        // A later run keeps the prototypes of the first.
+        for (auto [edit, codigo] : {std::pair{forma.DBECOD_PROH, "10"}, {forma.DBECOD_PROS, "11"}}) {
+            if (!edit->text().isEmpty())
+                continue;
+            QTest::keyClicks(edit, QString::fromLatin1(codigo));
+            edit->UpdateRecord();
+        }
+        forma.ZSDBQbe1->PedirCondiciones = [](TZSDBQbe &) { return QList<TQbeCondicion>(); };
+        forma.ZSDBQbe1->Click();
+        return dtm.SClntInfo->RecordCount();
+    }
+
+    void Ejecutar() { forma.BitBtnAcepta->Click(); }
+
+    QStringList Textos() const
+    {
+        QStringList textos;
+        for (const TMessageBoxRequest &caja : cajas.Boxes())
+            textos << caja.Text;
+        return textos;
+    }
+
+    static QString Resumen(const QString &pStInicio, int pInCuenta, const QString &pStFinal)
+    {
+        return QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(pStInicio) + Tiempo +
+            QRegularExpression::escape(QStringLiteral("\rRegistros procesados: %1 de %1\r").arg(pInCuenta) +
+                                       pStFinal));
+    }
+
+    // What the clean-up leaves: controls back, the list closed, the registry row gone.
+    void EsperarLimpieza()
+    {
+        EXPECT_FALSE(forma.TbsProgreso->TabVisible());
+        EXPECT_TRUE(forma.ZSDBQbe1->Enabled());
+        EXPECT_TRUE(forma.BitBtnAcepta->Enabled());
+        EXPECT_FALSE(dtm.SClntInfo->Active());
+        EXPECT_EQ(forma.grbMain->Caption(), QStringLiteral("Nro. Reg(%1)").arg(registrosCargados));
+    }
+
+    int registrosCargados = 0;
+};
+
+using EjecucionLimpia = Ejecucion<4, 0, 0>;
+using EjecucionConAvisos = Ejecucion<4, 0, 2>;
+using EjecucionConErrores = Ejecucion<4, 3, 0>;
+
+TEST_F(EjecucionLimpia, ARunTellsWhereToFollowItThenShowsTheSuccessSummaryAndCleansUp)
+{
+    registrosCargados = CargarHoras();
+    ASSERT_EQ(registrosCargados, 2 * 4);
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &aviso = cajas.Boxes()[0];
+    EXPECT_EQ(aviso.Text, AvisoDeInicio);
+    EXPECT_EQ(aviso.Flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(aviso.Caption, u"Proceso de Carga Horas trabajadas Peru");
+    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total: "), registrosCargados,
+                                           QStringLiteral("Proceso Terminado Exitosamente.\r")))
+                    .match(resumen.Text)
+                    .hasMatch())
+        << resumen.Text.toStdString();
+    EXPECT_EQ(resumen.Flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(resumen.Caption, aviso.Caption);
+    EXPECT_FALSE(forma.BitBtnErrores->Enabled());
+    EXPECT_GT(forma.gDtHorInic, 0);
+    EsperarLimpieza();
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(gInSessionID)),
+              0);
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), registrosCargados);
+}
+
+TEST_F(EjecucionLimpia, ASecondRunAfterTheFirstSucceedsAndAnUnloadedListOnlyCleansTheLogs)
+{
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        cajas.Clear();
+        registrosCargados = CargarHoras();
+        Ejecutar();
+        ASSERT_EQ(cajas.Boxes().size(), 2u) << vuelta << Textos().join(u'\n').toStdString();
+        EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r")) << vuelta;
+        EsperarLimpieza();
+    }
+
+    // An earlier run's log of this session, user and program goes before the list is checked.
+    BaseDeDatos()->ExecSQL(QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, "
+                                          "RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) "
+                                          "VALUES ('ANA', '2024-03-01', 'A', 1, %1, 'ANA', 'ZNmPcaht', "
+                                          "'2024-03-01', 0, 'de antes')")
+                               .arg(gInSessionID));
+    cajas.Clear();
+    Ejecutar();
+    EXPECT_EQ(Textos(),
+              QStringList{QStringLiteral("Por favor seleccione un conjunto de datos a procesar...")});
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_LOGP = %1").arg(gInSessionID)),
+              0);
+    EXPECT_FALSE(forma.TbsProgreso->TabVisible());
+}
+
+TEST_F(EjecucionConAvisos, VerificationWarningsShowThePublishedCountAndTheirOwnSummary)
+{
+    registrosCargados = CargarHoras();
+    ASSERT_EQ(registrosCargados, 2 * 4 + 2);
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    EXPECT_TRUE(
+        QRegularExpression(Resumen(QStringLiteral("Tiempo Total: "), registrosCargados,
+                                   QStringLiteral("Proceso Terminado con avisos de verificación.\rPor "
+                                                  "favor verifique el resultado del envío a Solvane "
+                                                  "Cargo - Excel")))
+            .match(resumen.Text)
+            .hasMatch())
+        << resumen.Text.toStdString();
+    EXPECT_EQ(resumen.Flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(forma.BitBtnErrores->Enabled());
+    EsperarLimpieza();
+}
+
+TEST_F(EjecucionConErrores, ErrorsShowTheErrorSummaryAndTheErrorButtonOpensTheRunsLog)
+{
+    registrosCargados = CargarHoras();
+    ASSERT_EQ(registrosCargados, 2 * 4 + 3);
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total : "), registrosCargados,
+                                           QStringLiteral("Proceso Terminado con Errores. Ver Detalle.")))
+                    .match(resumen.Text)
+                    .hasMatch())
+        << resumen.Text.toStdString();
+    EXPECT_EQ(resumen.Flags, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(forma.BitBtnErrores->Enabled());
+    EsperarLimpieza();
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), 0);
+
+    // The preview is modal: it is looked at and closed from the message loop.
+    int filasDelReporte = -1;
+    MientrasEspera([&] {
+        QWidget *vista = QApplication::activeModalWidget();
+        if (!vista)
+            return false;
+        filasDelReporte = dtm.SClntGnDloge->RecordCount();
+        vista->close();
+        return true;
+    });
+    forma.BitBtnErrores->Click();
+    EXPECT_GT(filasDelReporte, 0);
+    EXPECT_EQ(dtm.SClntGnDloge->Params().ParamByName(QStringLiteral("P_COD_EMPR")).AsSmallInt(), 1);
+    EXPECT_EQ(dtm.SClntGnDloge->Params().ParamByName(QStringLiteral("P_RMT_LOGP")).AsInteger(), gInSessionID);
+    EXPECT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+}
+
+// Long enough to be seen working (one day of hours makes the same two rows per employee, sooner). A
+// test that kills the server starts it again on the same data.
+class EjecucionEnCurso : public Ejecucion<20000, 0, 0, 1>
+{
+protected:
+    void TearDown() override
+    {
+        if (!Servidor()->Running())
+            Servidor()->Start();
+    }
+
+    // Runs pAccion once the form follows the run and the server has handled some of its rows.
+    void CuandoAvance(std::function<void()> pAccion)
+    {
+        MientrasEspera([=] {
+            if (!FrmNmPcaht->TbsProgreso->TabVisible() ||
+                Contar(QStringLiteral("SELECT COALESCE(MAX(NRO_REGI), 0) FROM GN_RGPRO WHERE RMT_IPRO = %1")
+                           .arg(gInSessionID)) < 10)
+                return false;
+            pAccion();
+            return true;
+        });
+    }
+};
+
+TEST_F(EjecucionEnCurso, UpdatingShowsTheProgressAndThePageIsPaintedMidRun)
+{
+    registrosCargados = CargarHoras();
+    QString itemActual;
+    QImage imagen;
+    forma.show();
+    CuandoAvance([&] {
+        forma.BitBtnActualizar->Click();
+        itemActual = forma.LblItemActual->text();
+        imagen = forma.grab().toImage();
+    });
+    Ejecutar();
+
+    const QRegularExpressionMatch avance =
+        QRegularExpression(QStringLiteral("^(\\d+) de (\\d+)$")).match(itemActual);
+    ASSERT_TRUE(avance.hasMatch()) << itemActual.toStdString();
+    EXPECT_GT(avance.captured(1).toInt(), 0);
+    EXPECT_EQ(avance.captured(2).toInt(), registrosCargados);
+    EXPECT_FALSE(imagen.isNull());
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r"));
+    const QString carpeta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (!carpeta.isEmpty()) {
+        EXPECT_TRUE(imagen.save(QDir(carpeta).filePath(QStringLiteral("progreso.png"))));
+    }
+}
+
+TEST_F(EjecucionEnCurso, ACancelledRunPublishesNothingLogsTheCancelAndEndsInTheErrorSummary)
+{
+    registrosCargados = CargarHoras();
+    const QString publicadas = QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1");
+    const int publicadasAntes = Contar(publicadas);
+    CuandoAvance([&] { forma.BitBtnCancelar->Click(); });
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[1].Text.startsWith(u"Tiempo Total : ")) << cajas.Boxes()[1].Text.toStdString();
+    EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado con Errores. Ver Detalle."));
+    EXPECT_TRUE(forma.BitBtnErrores->Enabled());
+    EsperarLimpieza();
+    EXPECT_EQ(Contar(publicadas), publicadasAntes);
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_LOGP = %1 AND TXT_ERRO LIKE "
+                                    "'%cancelado%'")
+                         .arg(gInSessionID)),
+              1);
+}
+
+TEST_F(EjecucionEnCurso, AServerThatDiesMidRunEndsTheWaitCleansUpAndShowsTheError)
+{
+    registrosCargados = CargarHoras();
+    CuandoAvance([] { Servidor()->Kill(); });
+    Ejecutar();
+
+    // Without a server there are no counts for a summary: the failure itself reaches the user.
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    EXPECT_EQ(cajas.Boxes()[1].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_FALSE(cajas.Boxes()[1].Text.isEmpty());
+    EsperarLimpieza();
+}
+
+} // namespace
