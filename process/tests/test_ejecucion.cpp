@@ -169,6 +169,25 @@ TEST_F(EjecucionLimpia, ASecondRunAfterTheFirstSucceedsAndAnUnloadedListOnlyClea
     EXPECT_FALSE(forma.TbsProgreso->TabVisible());
 }
 
+TEST_F(EjecucionLimpia, ARefusedLoginOfTheThreadEndsInTheErrorSummaryWithTheServersCounts)
+{
+    registrosCargados = CargarHoras();
+    gStPassUsua = QStringLiteral("otra-clave");
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    // The run never reached the server: it left no registry row, so both counts are 0.
+    EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total : "), 0,
+                                           QStringLiteral("Proceso Terminado con Errores. Ver Detalle.")))
+                    .match(resumen.Text)
+                    .hasMatch())
+        << resumen.Text.toStdString();
+    EXPECT_EQ(resumen.Flags, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(forma.BitBtnErrores->Enabled());
+    EsperarLimpieza();
+}
+
 TEST_F(EjecucionConAvisos, VerificationWarningsShowThePublishedCountAndTheirOwnSummary)
 {
     registrosCargados = CargarHoras();
