@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 #include "process/dnmpcaht.h"
 #include "process/unmpcaht.h"
+#include "remote/uestproc.h"
 #include "serveridentity.h"
 
 #include <QApplication>
@@ -90,6 +91,8 @@ void LiberarProceso()
     for (auto objeto = gObjetos.rbegin(); objeto != gObjetos.rend(); ++objeto)
         delete objeto->data();
     gObjetos.clear();
+    // The progress monitor's timer and its connection go with the module, not at the program's exit.
+    LiberarEstadoProceso();
     FrmNmPcaht = nullptr;
     DtmGnLibre = nullptr;
     Captura = nullptr;

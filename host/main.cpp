@@ -1,6 +1,7 @@
 // zmenu: the suite's menu program, host of the DEzAravu module (see --help).
 
 #include "host/dialogoingreso.h"
+#include "host/lote.h"
 #include "host/opciones.h"
 #include "host/respondedorcuadros.h"
 #include "host/ventanaprincipal.h"
@@ -137,6 +138,15 @@ int AbrirVentana(const TOpcionesZmenu &opciones)
     return QApplication::exec();
 }
 
+int CorrerLote(const TOpcionesZmenu &opciones)
+{
+    const std::unique_ptr<TModulo> modulo = AbrirModulo(opciones, false);
+    if (!modulo)
+        return SalidaSinCorrer;
+    TLote lote(*modulo, opciones);
+    return lote.Correr();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,9 +166,13 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(AyudaZmenu()), stdout);
         return 0;
     }
-    if (!HayPantalla()) {
+    if (opciones.Modo == TModoZmenu::Lote) {
+        // No window at all: the module answers its message boxes on the standard output.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("ZM_BATCH_MESSAGES", "1");
+    } else if (!HayPantalla()) {
         if (opciones.Modo != TModoZmenu::Prueba) {
-            Escribir(QStringLiteral("no hay pantalla (DISPLAY); sin ella corre solo --selftest"));
+            Escribir(QStringLiteral("no hay pantalla (DISPLAY); sin ella corren solo --selftest y --batch"));
             return kSalidaSinIngreso;
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -167,5 +181,12 @@ int main(int argc, char *argv[])
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zmenu"));
     QApplication::setApplicationVersion(QStringLiteral(ZM_VERSION));
-    return opciones.Modo == TModoZmenu::Prueba ? Probar(opciones) : AbrirVentana(opciones);
+    switch (opciones.Modo) {
+    case TModoZmenu::Prueba:
+        return Probar(opciones);
+    case TModoZmenu::Lote:
+        return CorrerLote(opciones);
+    default:
+        return AbrirVentana(opciones);
+    }
 }

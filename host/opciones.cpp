@@ -19,9 +19,17 @@ constexpr TOpcion kOpciones[] = {
     {"params", "TEXTO", "parámetros del host para el módulo"},
     {"module", "ARCHIVO", "el módulo; si falta, $ZM_MODULE o libDEzAravu.so junto a zmenu"},
     {"screenshot", "ARCHIVO", "con --selftest: guarda una imagen de la ventana con el módulo"},
+    {"from", "AAAA-MM-DD", "con --batch: primer día del período"},
+    {"to", "AAAA-MM-DD", "con --batch: último día del período"},
+    {"ordinary", "P", "con --batch: prototipo de horas ordinarias"},
+    {"overtime", "P", "con --batch: prototipo de sobretiempos"},
+    {"report", "ARCHIVO.pdf", "con --batch: escribe el reporte de errores de la ejecución en un PDF"},
     {"password-stdin", nullptr, "leer la clave de la primera línea de la entrada estándar"},
     {"selftest", nullptr,
      "sin ventana visible: carga el módulo, comprueba su ventana, lo descarga, lo carga de nuevo y sale"},
+    {"batch", nullptr,
+     "sin ventana: corre el proceso de carga de horas con --from, --to, --ordinary y --overtime, muestra "
+     "el avance y el resumen"},
     {"help", nullptr, "muestra esta ayuda"},
 };
 
@@ -30,7 +38,7 @@ QString Nombre(const TOpcion &opcion)
     return QString::fromLatin1(opcion.Nombre);
 }
 
-void Exigir(const TOpcionesZmenu &opciones)
+void Exigir(const TOpcionesZmenu &opciones, const QString &modo)
 {
     const struct
     {
@@ -41,9 +49,45 @@ void Exigir(const TOpcionesZmenu &opciones)
                     {opciones.Sesion.Empresa, "--company"}};
     for (const auto &exigida : exigidas)
         if (exigida.valor.isEmpty())
-            throw EOpcionInvalida(QStringLiteral("--selftest necesita %1").arg(exigida.opcion).toStdString());
+            throw EOpcionInvalida(QStringLiteral("%1 necesita %2").arg(modo, exigida.opcion).toStdString());
     if (!opciones.PasswordDada)
-        throw EOpcionInvalida("--selftest necesita la clave por --password-stdin");
+        throw EOpcionInvalida(
+            QStringLiteral("%1 necesita la clave por --password-stdin").arg(modo).toStdString());
+}
+
+QDate Fecha(const QCommandLineParser &lector, const QString &opcion)
+{
+    if (!lector.isSet(opcion))
+        throw EOpcionInvalida(QStringLiteral("--batch necesita --%1").arg(opcion).toStdString());
+    const QDate fecha = QDate::fromString(lector.value(opcion), Qt::ISODate);
+    if (!fecha.isValid())
+        throw EOpcionInvalida(QStringLiteral("--%1 \"%2\" no es una fecha AAAA-MM-DD")
+                                  .arg(opcion, lector.value(opcion))
+                                  .toStdString());
+    return fecha;
+}
+
+QString Prototipo(const QCommandLineParser &lector, const QString &opcion)
+{
+    if (!lector.isSet(opcion))
+        throw EOpcionInvalida(QStringLiteral("--batch necesita --%1").arg(opcion).toStdString());
+    const QString codigo = lector.value(opcion);
+    bool numero = false;
+    if (codigo.toShort(&numero) <= 0 || !numero)
+        throw EOpcionInvalida(
+            QStringLiteral("--%1 \"%2\" no es un código de prototipo").arg(opcion, codigo).toStdString());
+    return codigo;
+}
+
+TParametrosLote LeerLote(const QCommandLineParser &lector)
+{
+    TParametrosLote lote{Fecha(lector, QStringLiteral("from")), Fecha(lector, QStringLiteral("to")),
+                         Prototipo(lector, QStringLiteral("ordinary")),
+                         Prototipo(lector, QStringLiteral("overtime")),
+                         lector.value(QStringLiteral("report"))};
+    if (lote.Hasta < lote.Desde)
+        throw EOpcionInvalida("--to es anterior a --from");
+    return lote;
 }
 
 } // namespace
@@ -60,8 +104,10 @@ QString AyudaZmenu()
             izquierda += u' ' + QString::fromLatin1(opcion.Valor);
         ayuda += izquierda.leftJustified(28) + u' ' + QString::fromUtf8(opcion.Descripcion) + u'\n';
     }
-    ayuda += QStringLiteral("\nSalida: 0 bien, 1 la comprobación de --selftest falló, 3 no se pudo ingresar "
-                            "(opciones, módulo, servidor o usuario).\n");
+    ayuda += QStringLiteral(
+        "\nSalida: 0 bien, 1 la comprobación de --selftest falló o --batch terminó con errores, 2 --batch "
+        "terminó con avisos de verificación, 3 no se pudo ingresar o correr (opciones, módulo, "
+        "servidor, usuario o parámetros).\n");
     return ayuda;
 }
 
@@ -96,11 +142,25 @@ TOpcionesZmenu LeerOpciones(const QStringList &pArgumentos, QTextStream &pEntrad
         opciones.Sesion.Password = pEntrada.readLine();
         opciones.PasswordDada = true;
     }
-    if (lector.isSet(QStringLiteral("selftest"))) {
+    const bool prueba = lector.isSet(QStringLiteral("selftest"));
+    const bool lote = lector.isSet(QStringLiteral("batch"));
+    if (prueba && lote)
+        throw EOpcionInvalida("--selftest y --batch no van juntos");
+    if (prueba) {
         opciones.Modo = TModoZmenu::Prueba;
-        Exigir(opciones);
+        Exigir(opciones, QStringLiteral("--selftest"));
     } else if (!opciones.Captura.isEmpty()) {
         throw EOpcionInvalida("--screenshot va con --selftest");
+    }
+    if (lote) {
+        opciones.Modo = TModoZmenu::Lote;
+        Exigir(opciones, QStringLiteral("--batch"));
+        opciones.Lote = LeerLote(lector);
+    } else {
+        for (const char *soloLote : {"from", "to", "ordinary", "overtime", "report"})
+            if (lector.isSet(QString::fromLatin1(soloLote)))
+                throw EOpcionInvalida(
+                    QStringLiteral("--%1 va con --batch").arg(QString::fromLatin1(soloLote)).toStdString());
     }
     return opciones;
 }

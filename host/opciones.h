@@ -2,6 +2,7 @@
 
 #include "host/modulo.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -15,7 +16,15 @@ public:
 };
 
 // What zmenu does. Each mode reads the same session options; later modes add their own.
-enum class TModoZmenu { Ventana, Prueba, Ayuda };
+enum class TModoZmenu { Ventana, Prueba, Lote, Ayuda };
+
+// The run of the hours process without a user (--batch).
+struct TParametrosLote
+{
+    QDate Desde, Hasta;
+    QString Ordinario, Sobretiempo; // prototype codes
+    QString Reporte;                // PDF of the run's error report; empty: none
+};
 
 struct TOpcionesZmenu
 {
@@ -24,6 +33,7 @@ struct TOpcionesZmenu
     bool PasswordDada = false; // read from the standard input
     QString RutaModulo;        // empty: $ZM_MODULE or beside zmenu
     QString Captura;           // picture of the window after the load (test mode)
+    TParametrosLote Lote;
 };
 
 // Reads the arguments (without the program name); the password from pEntrada when --password-stdin is

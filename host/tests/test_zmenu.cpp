@@ -1,50 +1,14 @@
+#include "host/tests/zmenuproceso.h"
 #include "server/testing/serverprocess.h"
 #include "tools/zadmin/demodata.h"
 
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // zmenu as a user runs it: the real binary, the real module beside it, a real zappserver.
 
 namespace {
-
-struct TSalida
-{
-    int Codigo = -1;
-    QString Salida, Errores;
-};
-
-TSalida CorrerZmenu(const QStringList &argumentos, const QByteArray &entrada = {},
-                    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment())
-{
-    QProcess zmenu;
-    zmenu.setProcessEnvironment(entorno);
-    zmenu.start(QStringLiteral(ZMENU_PATH), argumentos);
-    if (!zmenu.waitForStarted(10'000))
-        return {};
-    zmenu.write(entrada);
-    zmenu.closeWriteChannel();
-    if (!zmenu.waitForFinished(60'000)) {
-        zmenu.kill();
-        zmenu.waitForFinished();
-        return {};
-    }
-    return {zmenu.exitStatus() == QProcess::NormalExit ? zmenu.exitCode() : -1,
-            QString::fromUtf8(zmenu.readAllStandardOutput()),
-            QString::fromUtf8(zmenu.readAllStandardError())};
-}
-
-// A loopback port on which nobody listens (taken and given back at once).
-quint16 PuertoLibre()
-{
-    QTcpServer servidor;
-    servidor.listen(QHostAddress::LocalHost);
-    return servidor.serverPort();
-}
 
 QStringList Prueba(const QString &servidor, const QStringList &mas = {})
 {

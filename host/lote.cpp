@@ -1,0 +1,312 @@
+#include "host/lote.h"
+
+#include "host/servidor.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// A step the run cannot get past; the text says why.
+class ENoCorre : public std::runtime_error
+{
+public:
+    explicit ENoCorre(const QString &texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+constexpr int kMsDialogos = 20;
+constexpr int kMsAvance = 500;
+constexpr int kMsReporte = 60'000; // the preview and its file chooser answer well before this
+constexpr int kAnchoBarra = 30;
+
+volatile std::sig_atomic_t gInterrumpido = 0;
+
+void Interrumpir(int)
+{
+    gInterrumpido = 1;
+}
+
+void Escribir(const QString &texto)
+{
+    std::fprintf(stderr, "zmenu: %s\n", qUtf8Printable(texto));
+}
+
+void Imprimir(const QString &texto)
+{
+    std::fputs(qUtf8Printable(texto), stdout);
+    std::fflush(stdout);
+}
+
+// Leaving a control with the keyboard: the form checks and stores what it holds.
+void Salir(QWidget *pControl)
+{
+    QFocusEvent salida(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(pControl, &salida);
+}
+
+QString Tipo(const QString &mensaje)
+{
+    return mensaje.section(u'\t', 0, 0);
+}
+
+QString Texto(const QString &mensaje)
+{
+    return mensaje.section(u'\t', 1);
+}
+
+} // namespace
+
+TLote::TLote(TModulo &pModulo, const TOpcionesZmenu &pOpciones)
+    : m_modulo(pModulo), m_opciones(pOpciones), m_terminal(isatty(fileno(stdout)))
+{
+    // Modal dialogs open in nested event loops, where these timers still fire.
+    m_dialogos.setInterval(kMsDialogos);
+    connect(&m_dialogos, &QTimer::timeout, this, &TLote::ResponderDialogos);
+    m_avance.setInterval(kMsAvance);
+    connect(&m_avance, &QTimer::timeout, this, &TLote::MostrarAvance);
+}
+
+TLote::~TLote()
+{
+    std::signal(SIGINT, SIG_DFL);
+    if (m_modulo.Cargado())
+        m_modulo.Descargar();
+}
+
+TSalidaLote TLote::Correr()
+{
+    try {
+        m_dialogos.start();
+        Cargar();
+        Preparar();
+        const TSalidaLote salida = Ejecutar();
+        if (!m_opciones.Lote.Reporte.isEmpty())
+            EscribirReporte();
+        return salida;
+    } catch (const ENoCorre &error) {
+        Escribir(QString::fromUtf8(error.what()));
+        return SalidaSinCorrer;
+    }
+}
+
+void TLote::Cargar()
+{
+    const TSesionHost &sesion = m_opciones.Sesion;
+    const QString error = ProbarServidor(sesion.Servidor);
+    if (!error.isEmpty())
+        throw ENoCorre(error);
+    const uintptr_t ventana = m_modulo.Cargar(sesion);
+    if (!ventana)
+        throw ENoCorre(QStringLiteral("El módulo rechazó la carga (usuario, clave, empresa o servidor) y no "
+                                      "devolvió su ventana."));
+    m_formulario = QWidget::find(WId(ventana));
+    if (!m_formulario)
+        throw ENoCorre(
+            QStringLiteral("El módulo devolvió la ventana %1, que no es de este programa.").arg(ventana));
+    m_formulario->show();
+    MensajesNuevos();
+}
+
+template <class T> T *TLote::Control(const char *pNombre) const
+{
+    T *control = m_formulario ? m_formulario->findChild<T *>(QString::fromLatin1(pNombre)) : nullptr;
+    if (!control)
+        throw ENoCorre(
+            QStringLiteral("la ventana del módulo no tiene el control %1").arg(QString::fromLatin1(pNombre)));
+    return control;
+}
+
+QStringList TLote::MensajesNuevos()
+{
+    const QStringList todos = qApp->property("ZmMensajesLote").toStringList();
+    const QStringList nuevos = todos.mid(m_mensajesVistos);
+    m_mensajesVistos = todos.size();
+    return nuevos;
+}
+
+void TLote::EscribirFecha(const char *pNombre, QDate pFecha)
+{
+    auto *edit = Control<QLineEdit>(pNombre);
+    const QString texto = pFecha.toString(QStringLiteral("dd/MM/yyyy"));
+    edit->setText(texto);
+    Salir(edit);
+    const QStringList mensajes = MensajesNuevos();
+    if (!mensajes.isEmpty() || edit->text() != texto)
+        throw ENoCorre(QStringLiteral("el módulo no aceptó la fecha %1: %2")
+                           .arg(pFecha.toString(Qt::ISODate),
+                                mensajes.isEmpty() ? edit->text() : Texto(mensajes.constFirst())));
+}
+
+void TLote::EscribirPrototipo(const char *pNombre, const QString &pCodigo)
+{
+    auto *edit = Control<QLineEdit>(pNombre);
+    for (const QChar tecla : pCodigo) {
+        QKeyEvent pulsada(QEvent::KeyPress, tecla.unicode(), Qt::NoModifier, QString(tecla));
+        QCoreApplication::sendEvent(edit, &pulsada);
+        QKeyEvent soltada(QEvent::KeyRelease, tecla.unicode(), Qt::NoModifier, QString(tecla));
+        QCoreApplication::sendEvent(edit, &soltada);
+    }
+    Salir(edit);
+    const QStringList mensajes = MensajesNuevos();
+    if (!mensajes.isEmpty() || edit->text().trimmed() != pCodigo)
+        throw ENoCorre(QStringLiteral("el módulo no aceptó el prototipo %1: %2")
+                           .arg(pCodigo, mensajes.isEmpty() ? edit->text() : Texto(mensajes.constFirst())));
+}
+
+void TLote::Pulsar(const char *pNombre)
+{
+    auto *boton = Control<QAbstractButton>(pNombre);
+    if (!boton->isEnabled())
+        throw ENoCorre(QStringLiteral("el botón %1 de la ventana del módulo está desactivado")
+                           .arg(QString::fromLatin1(pNombre)));
+    boton->click();
+}
+
+void TLote::Preparar()
+{
+    const TParametrosLote &lote = m_opciones.Lote;
+    EscribirFecha("EdtFecInic", lote.Desde);
+    EscribirFecha("EdtFecFina", lote.Hasta);
+    EscribirPrototipo("DBECOD_PROH", lote.Ordinario);
+    EscribirPrototipo("DBECOD_PROS", lote.Sobretiempo);
+    Pulsar("ZSDBQbe1"); // its conditions dialog is accepted empty: every row of the range
+    const QStringList mensajes = MensajesNuevos();
+    if (!mensajes.isEmpty())
+        throw ENoCorre(QStringLiteral("la consulta de horas falló: %1").arg(Texto(mensajes.constFirst())));
+    Imprimir(QStringLiteral("Horas a procesar: %1\n").arg(Control<QGroupBox>("grbMain")->title()));
+}
+
+TSalidaLote TLote::Ejecutar()
+{
+    std::signal(SIGINT, Interrumpir);
+    m_avance.start();
+    Pulsar("BitBtnAcepta"); // returns when the run has ended and its summary was answered
+    m_avance.stop();
+    std::signal(SIGINT, SIG_DFL);
+    MostrarAvance();
+    if (m_terminal)
+        Imprimir(QStringLiteral("\n"));
+
+    const QStringList mensajes = MensajesNuevos();
+    const auto alguno = [&](auto condicion) {
+        return std::any_of(mensajes.begin(), mensajes.end(), condicion);
+    };
+    if (!alguno([](const QString &m) {
+            return Texto(m).startsWith(QStringLiteral("Podrá consultar el estado"));
+        })) {
+        Escribir(QStringLiteral("la ejecución no empezó: %1")
+                     .arg(mensajes.isEmpty() ? QStringLiteral("sin motivo") : Texto(mensajes.constFirst())));
+        return SalidaSinCorrer;
+    }
+    TSalidaLote salida = SalidaErrores;
+    if (alguno([](const QString &m) { return Tipo(m) == u"error"; }))
+        salida = SalidaErrores;
+    else if (alguno([](const QString &m) {
+                 return Texto(m).contains(QStringLiteral("avisos de verificación"));
+             }))
+        salida = SalidaAvisos;
+    else if (alguno([](const QString &m) {
+                 return Texto(m).contains(QStringLiteral("Proceso Terminado Exitosamente"));
+             }))
+        salida = SalidaBien;
+    const char *resultados[] = {"terminado exitosamente", "terminado con errores",
+                                "terminado con avisos de verificación"};
+    Imprimir(QStringLiteral("Resultado: %1 (salida %2)\n")
+                 .arg(QString::fromUtf8(resultados[salida]))
+                 .arg(int(salida)));
+    return salida;
+}
+
+void TLote::EscribirReporte()
+{
+    const QString archivo = QFileInfo(m_opciones.Lote.Reporte).absoluteFilePath();
+    auto *errores = Control<QAbstractButton>("BitBtnErrores");
+    if (!errores->isEnabled()) {
+        Escribir(
+            QStringLiteral("la ejecución no dejó errores: no hay reporte que escribir en %1").arg(archivo));
+        return;
+    }
+    // The file chooser would ask before replacing a file.
+    QFile::remove(archivo);
+    m_exportado = false;
+    QTimer plazo;
+    plazo.setSingleShot(true);
+    connect(&plazo, &QTimer::timeout, this, [] {
+        while (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    plazo.start(kMsReporte);
+    errores->click(); // the preview, answered by ResponderDialogos
+    if (!QFileInfo(archivo).size())
+        throw ENoCorre(QStringLiteral("no se pudo escribir el reporte de errores en %1").arg(archivo));
+    Imprimir(QStringLiteral("Reporte de errores: %1\n").arg(archivo));
+}
+
+void TLote::ResponderDialogos()
+{
+    if (gInterrumpido && m_avance.isActive() && !m_cancelado) {
+        m_cancelado = true;
+        Escribir(QStringLiteral("Ctrl-C: se pide al servidor que cancele la ejecución"));
+        std::signal(SIGINT, SIG_DFL); // a second Ctrl-C ends zmenu at once
+        QTimer::singleShot(0, this, [this] { Control<QAbstractButton>("BitBtnCancelar")->click(); });
+    }
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    // What a dialog starts runs after this tick: a nested dialog then finds this timer free.
+    if (auto *archivo = qobject_cast<QFileDialog *>(modal)) {
+        archivo->selectFile(QFileInfo(m_opciones.Lote.Reporte).absoluteFilePath());
+        QTimer::singleShot(0, archivo, [archivo] { static_cast<QDialog *>(archivo)->accept(); });
+    } else if (auto *caja = qobject_cast<QMessageBox *>(modal)) {
+        Escribir(QStringLiteral("mensaje: %1").arg(caja->text()));
+        QTimer::singleShot(0, caja, &QMessageBox::accept);
+    } else if (auto *dialogo = qobject_cast<QDialog *>(modal)) {
+        QAction *exportar = nullptr;
+        for (QAction *accion : dialogo->findChildren<QAction *>())
+            if (accion->text() == u"Exportar PDF")
+                exportar = accion;
+        if (exportar && !m_exportado && !m_opciones.Lote.Reporte.isEmpty()) {
+            m_exportado = true;
+            QTimer::singleShot(0, exportar, &QAction::trigger);
+        } else if (exportar) {
+            QTimer::singleShot(0, dialogo, &QDialog::reject);
+        } else {
+            QTimer::singleShot(0, dialogo, &QDialog::accept);
+        }
+    }
+}
+
+void TLote::MostrarAvance()
+{
+    const QString item = Control<QLabel>("LblItemActual")->text();
+    const QString empleado = Control<QLabel>("LblNomEmpl")->text();
+    const QString tiempo = Control<QLabel>("LblEllapsed")->text();
+    const QString linea = QStringLiteral("%1 | %2 | %3").arg(item, empleado, tiempo);
+    if (!m_terminal) {
+        if (linea != m_ultimoAvance)
+            Imprimir(QStringLiteral("Avance: %1\n").arg(linea));
+        m_ultimoAvance = linea;
+        return;
+    }
+    static const QRegularExpression cuenta(QStringLiteral("^\\s*(\\d+) de (\\d+)"));
+    const QRegularExpressionMatch partes = cuenta.match(item);
+    const int hecho = partes.hasMatch() ? partes.captured(1).toInt() : 0;
+    const int total = partes.hasMatch() ? partes.captured(2).toInt() : 0;
+    const int llenas = total > 0 ? std::min(kAnchoBarra, kAnchoBarra * hecho / total) : 0;
+    Imprimir(QStringLiteral("\r[%1%2] %3\x1b[K")
+                 .arg(QString(llenas, u'#'), QString(kAnchoBarra - llenas, u'.'), linea));
+}

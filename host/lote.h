@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/modulo.h"
+#include "host/opciones.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+// Exit codes of zmenu --batch.
+enum TSalidaLote { SalidaBien = 0, SalidaErrores = 1, SalidaAvisos = 2, SalidaSinCorrer = 3 };
+
+// The hours process without a user: the module is loaded through its exports and its form is driven
+// through its controls, found by name, as a user would drive it. The module answers its message
+// boxes itself in batch mode (ZM_BATCH_MESSAGES); the dialogs the form opens (the query's
+// conditions, the report preview and its file chooser) are answered here. The progress page is
+// followed every 500 ms; Ctrl-C asks the run to stop through the page's Cancelar button.
+class TLote : public QObject
+{
+public:
+    TLote(TModulo &pModulo, const TOpcionesZmenu &pOpciones);
+    ~TLote() override;
+
+    TSalidaLote Correr();
+
+private:
+    void Cargar();
+    void Preparar();
+    TSalidaLote Ejecutar();
+    void EscribirReporte();
+    void EscribirFecha(const char *pNombre, QDate pFecha);
+    void EscribirPrototipo(const char *pNombre, const QString &pCodigo);
+    void Pulsar(const char *pNombre);
+    template <class T> T *Control(const char *pNombre) const;
+    // The message boxes the module answered since the last call, as "kind\ttext".
+    QStringList MensajesNuevos();
+    void ResponderDialogos();
+    void MostrarAvance();
+
+    TModulo &m_modulo;
+    const TOpcionesZmenu &m_opciones;
+    QPointer<QWidget> m_formulario;
+    QTimer m_dialogos;
+    QTimer m_avance;
+    qsizetype m_mensajesVistos = 0;
+    QString m_ultimoAvance;
+    bool m_terminal;
+    bool m_exportado = false;
+    bool m_cancelado = false;
+};

@@ -1,0 +1,208 @@
+// zmenu --batch on a real zappserver with the demo data: the exit codes, the progress and summary it
+// prints, the error report, and the payroll table against sums made here from the hours themselves.
+
+#include "host/tests/zmenuproceso.h"
+#include "platform/db/dbconnection.h"
+#include "platform/db/dbquery.h"
+#include "platform/rtl/datetime.h"
+#include "server/testing/serverprocess.h"
+#include "tools/zadmin/demodata.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+const QString Clave = QStringLiteral("clave-lote");
+const QDate Desde(2024, 3, 1);
+constexpr int Dias = 6;
+
+TServerProcess &Servidor()
+{
+    static const std::unique_ptr<TServerProcess> servidor = [] {
+        auto proceso = std::make_unique<TServerProcess>();
+        proceso->AddUser(QStringLiteral("LOTE"), Clave, QStringLiteral("A"), {1});
+        proceso->Start();
+        return proceso;
+    }();
+    return *servidor;
+}
+
+std::unique_ptr<TDbConnection> BaseDeDatos()
+{
+    return TServerDatabase(Servidor().Database()).OpenConnection();
+}
+
+QString Direccion()
+{
+    return Servidor().Host() + u':' + QString::number(Servidor().Port());
+}
+
+QStringList Lote(const QString &servidor, const QStringList &mas = {})
+{
+    return QStringList{QStringLiteral("--batch"),
+                       QStringLiteral("--server"),
+                       servidor,
+                       QStringLiteral("--user"),
+                       QStringLiteral("LOTE"),
+                       QStringLiteral("--company"),
+                       QStringLiteral("1"),
+                       QStringLiteral("--password-stdin"),
+                       QStringLiteral("--from"),
+                       Desde.toString(Qt::ISODate),
+                       QStringLiteral("--to"),
+                       Desde.addDays(Dias - 1).toString(Qt::ISODate),
+                       QStringLiteral("--ordinary"),
+                       QStringLiteral("10"),
+                       QStringLiteral("--overtime"),
+                       QStringLiteral("11")} +
+           mas;
+}
+
+TSalida CorrerLote(const QStringList &argumentos, const QByteArray &clave = Clave.toUtf8())
+{
+    return CorrerZmenu(argumentos, clave + '\n');
+}
+
+QString Mostrar(const TSalida &salida)
+{
+    return salida.Salida + QStringLiteral("\n--- stderr ---\n") + salida.Errores;
+}
+
+using TLlave = std::tuple<qint64, QString, int, QString, QString>; // employee, contract, concept, period
+
+// One open statement read row by row.
+template <class Fila> void Recorrer(const QString &sql, Fila fila)
+{
+    const std::unique_ptr<TDbConnection> db = BaseDeDatos();
+    TDbQuery consulta;
+    consulta.SetConnection(db.get());
+    consulta.SQL() << sql;
+    consulta.Open();
+    for (; !consulta.Eof(); consulta.Next())
+        fila(consulta);
+}
+
+TLlave Llave(TDbQuery &fila)
+{
+    return {qint64(fila.FieldByName(QStringLiteral("COD_EMPL")).AsFloat()),
+            fila.FieldByName(QStringLiteral("NRO_CONT")).AsString().trimmed(),
+            fila.FieldByName(QStringLiteral("COD_CONC")).AsInteger(),
+            fila.FieldByName(QStringLiteral("FEC_INIC")).AsString(),
+            fila.FieldByName(QStringLiteral("FEC_FINA")).AsString()};
+}
+
+// The hours of company 1 in the range, of the concepts of prototypes 10 and 11, summed here.
+std::map<TLlave, double> SumasDeLasHoras()
+{
+    std::set<int> conceptos;
+    Recorrer(
+        QStringLiteral("SELECT COD_CONC FROM NM_PROTO WHERE COD_EMPR = 1 AND COD_PROT IN (10, 11)"),
+        [&](TDbQuery &fila) { conceptos.insert(fila.FieldByName(QStringLiteral("COD_CONC")).AsInteger()); });
+    std::map<TLlave, double> sumas;
+    Recorrer(QStringLiteral("SELECT * FROM NM_ACUMU WHERE COD_EMPR = 1"), [&](TDbQuery &fila) {
+        const QDate dia = rtl::DateTimeToQDate(fila.FieldByName(QStringLiteral("FEC_ACUM")).AsDateTime());
+        if (dia < Desde || dia > Desde.addDays(Dias - 1) ||
+            !conceptos.count(fila.FieldByName(QStringLiteral("COD_CONC")).AsInteger()))
+            return;
+        sumas[Llave(fila)] += fila.FieldByName(QStringLiteral("CAN_ACUM")).AsFloat();
+    });
+    return sumas;
+}
+
+std::map<TLlave, double> Nomina()
+{
+    std::map<TLlave, double> nomina;
+    Recorrer(QStringLiteral("SELECT * FROM NM_NOVHO WHERE COD_EMPR = 1"), [&](TDbQuery &fila) {
+        nomina[Llave(fila)] = fila.FieldByName(QStringLiteral("CAN_ACUM")).AsFloat();
+    });
+    return nomina;
+}
+
+TEST(ZmenuLote, ArgumentsServersAndLoginsThatCannotRunExitWith3)
+{
+    Servidor();
+    LoadDemo(*BaseDeDatos(), {3, Desde, Dias, 0, 0});
+    const QString sinServidor = QStringLiteral("127.0.0.1:%1").arg(PuertoLibre());
+    QStringList sinDesde = Lote(Direccion());
+    sinDesde.remove(8, 2);
+    QStringList fechaMala = Lote(Direccion());
+    fechaMala[9] = QStringLiteral("2024-13-01");
+    QStringList alReves = Lote(Direccion());
+    alReves[9] = Desde.addDays(Dias).toString(Qt::ISODate);
+    QStringList prototipoMalo = Lote(Direccion());
+    prototipoMalo[13] = QStringLiteral("diez");
+    QStringList prototipoAjeno = Lote(Direccion());
+    prototipoAjeno[15] = QStringLiteral("99");
+    const struct
+    {
+        QStringList argumentos;
+        QByteArray clave;
+        const char *motivo;
+    } casos[] = {
+        {sinDesde, Clave.toUtf8(), "--batch necesita --from"},
+        {fechaMala, Clave.toUtf8(), "no es una fecha AAAA-MM-DD"},
+        {alReves, Clave.toUtf8(), "--to es anterior a --from"},
+        {prototipoMalo, Clave.toUtf8(), "no es un código de prototipo"},
+        {{QStringLiteral("--from"), QStringLiteral("2024-03-01")}, Clave.toUtf8(), "--from va con --batch"},
+        {Lote(sinServidor), Clave.toUtf8(), "No se puede conectar con el servidor"},
+        {Lote(Direccion()), "otra-clave", "El módulo rechazó la carga"},
+        {prototipoAjeno, Clave.toUtf8(), "el módulo no aceptó el prototipo 99: Prototipo de Pago invalido.."},
+    };
+    for (const auto &caso : casos) {
+        const TSalida salida = CorrerLote(caso.argumentos, caso.clave);
+        EXPECT_EQ(salida.Codigo, 3) << caso.motivo << "\n" << Mostrar(salida).toStdString();
+        EXPECT_TRUE(salida.Errores.contains(QString::fromUtf8(caso.motivo))) << caso.motivo << "\n"
+                                                                             << Mostrar(salida).toStdString();
+    }
+}
+
+TEST(ZmenuLote, TheExitCodeAndTheSummaryFollowTheRunsOutcome)
+{
+    QTemporaryDir dir;
+    const QString reporte = dir.filePath(QStringLiteral("errores.pdf"));
+    const struct
+    {
+        int errores, avisos, salida;
+        const char *resumen;
+    } casos[] = {
+        {3, 0, 1, "zm-mensaje error: Proceso Terminado con Errores. Ver Detalle."},
+        {0, 0, 0, "zm-mensaje informacion: Proceso Terminado Exitosamente."},
+        {0, 2, 2, "zm-mensaje informacion: Proceso Terminado con avisos de verificación."},
+    };
+    Servidor();
+    for (const auto &caso : casos) {
+        LoadDemo(*BaseDeDatos(), {3, Desde, Dias, caso.errores, caso.avisos});
+        const TSalida salida = CorrerLote(Lote(Direccion(), {QStringLiteral("--report"), reporte}));
+        const std::string texto = Mostrar(salida).toStdString();
+        EXPECT_EQ(salida.Codigo, caso.salida) << caso.resumen << "\n" << texto;
+        EXPECT_TRUE(salida.Salida.contains(QString::fromUtf8(caso.resumen))) << texto;
+        EXPECT_TRUE(salida.Salida.contains(QStringLiteral("Avance: 0 de "))) << texto;
+        EXPECT_TRUE(salida.Salida.contains(QStringLiteral("Resultado: "))) << texto;
+        if (caso.errores) {
+            // Nothing reaches the payroll; the report of the run's errors does.
+            EXPECT_TRUE(Nomina().empty());
+            QFile pdf(reporte);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << texto;
+            EXPECT_TRUE(pdf.read(5) == "%PDF-");
+            EXPECT_TRUE(salida.Salida.contains(QStringLiteral("Reporte de errores: "))) << texto;
+        } else {
+            EXPECT_TRUE(salida.Errores.contains(QStringLiteral("no hay reporte que escribir"))) << texto;
+            const std::map<TLlave, double> sumas = SumasDeLasHoras(), nomina = Nomina();
+            ASSERT_FALSE(sumas.empty());
+            ASSERT_EQ(nomina.size(), sumas.size()) << texto;
+            for (const auto &[llave, suma] : sumas) {
+                const auto publicada = nomina.find(llave);
+                ASSERT_NE(publicada, nomina.end()) << std::get<0>(llave) << " " << std::get<2>(llave);
+                EXPECT_NEAR(publicada->second, suma, 1e-9) << std::get<0>(llave) << " " << std::get<2>(llave);
+            }
+        }
+        QFile::remove(reporte);
+    }
+}
+
+} // namespace
