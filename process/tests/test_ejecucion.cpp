@@ -255,13 +255,15 @@ protected:
             Servidor()->Start();
     }
 
-    // Runs pAccion once the form follows the run and the server has handled some of its rows.
-    void CuandoAvance(std::function<void()> pAccion)
+    // Runs pAccion once the form follows the run and the server has handled pInFilas of its rows
+    // (0: the run has started).
+    void CuandoAvance(int pInFilas, std::function<void()> pAccion)
     {
         MientrasEspera([=] {
             if (!FrmNmPcaht->TbsProgreso->TabVisible() ||
-                Contar(QStringLiteral("SELECT COALESCE(MAX(NRO_REGI), 0) FROM GN_RGPRO WHERE RMT_IPRO = %1")
-                           .arg(gInSessionID)) < 10)
+                Contar(QStringLiteral("SELECT COUNT(*) FROM GN_RGPRO WHERE RMT_IPRO = %1 AND NRO_REGI >= %2")
+                           .arg(gInSessionID)
+                           .arg(pInFilas)) == 0)
                 return false;
             pAccion();
             return true;
@@ -275,7 +277,7 @@ TEST_F(EjecucionEnCurso, UpdatingShowsTheProgressAndThePageIsPaintedMidRun)
     QString itemActual;
     QImage imagen;
     forma.show();
-    CuandoAvance([&] {
+    CuandoAvance(10, [&] {
         forma.BitBtnActualizar->Click();
         itemActual = forma.LblItemActual->text();
         imagen = forma.grab().toImage();
@@ -301,7 +303,7 @@ TEST_F(EjecucionEnCurso, ACancelledRunPublishesNothingLogsTheCancelAndEndsInTheE
     registrosCargados = CargarHoras();
     const QString publicadas = QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1");
     const int publicadasAntes = Contar(publicadas);
-    CuandoAvance([&] { forma.BitBtnCancelar->Click(); });
+    CuandoAvance(0, [&] { forma.BitBtnCancelar->Click(); });
     Ejecutar();
 
     ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
@@ -319,7 +321,7 @@ TEST_F(EjecucionEnCurso, ACancelledRunPublishesNothingLogsTheCancelAndEndsInTheE
 TEST_F(EjecucionEnCurso, AServerThatDiesMidRunEndsTheWaitCleansUpAndShowsTheError)
 {
     registrosCargados = CargarHoras();
-    CuandoAvance([] { Servidor()->Kill(); });
+    CuandoAvance(10, [] { Servidor()->Kill(); });
     Ejecutar();
 
     // Without a server there are no counts for a summary: the failure itself reaches the user.
