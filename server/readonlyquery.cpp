@@ -124,8 +124,10 @@ void PrepareSqliteGuard(TDbConnection &connection)
     if (connection.property("zmGuard").toBool())
         return;
     sqlite3 *db = SqliteHandle(connection);
-    if (sqlite3_create_function_v2(db, "zm_empresa", 0, SQLITE_UTF8, nullptr, CompanyFunction, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK)
+    // Deterministic: the company stays the same for the length of a statement (every statement is
+    // prepared after its caller's company is set), so SQLite may evaluate it once per run.
+    if (sqlite3_create_function_v2(db, "zm_empresa", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   CompanyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw EReadOnlyQueryError(QStringLiteral("No se pudo preparar la consulta de solo lectura"));
     for (const TAllowedTable &table : AllowedTables)
         if (table.PerCompany)
