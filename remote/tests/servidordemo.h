@@ -7,6 +7,7 @@
 #include "framework/session.h"
 #include "platform/db/dbquery.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/guid.h"
 #include "server/appsession.h"
 #include "server/process/testing/hoursdata.h"
 #include "server/testing/serverprocess.h"
@@ -76,8 +77,8 @@ protected:
     {
         return rtl::VarArrayOf({Variant(QStringLiteral("Procesar")), Variant(gInSessionID), Variant(pStGuid),
                                 Variant(hoursdata::HoursStatement),
-                                Variant::FromDate(rtl::QDateToDateTime(Desde)),
-                                Variant::FromDate(rtl::QDateToDateTime(Desde.addDays(Dias - 1))),
+                                Variant::FromDate(rtl::QDateToDateTime(m_demo.From)),
+                                Variant::FromDate(rtl::QDateToDateTime(m_demo.From.addDays(m_demo.Days - 1))),
                                 Variant(int16_t(10)), Variant(int16_t(11))});
     }
 

@@ -1,0 +1,315 @@
+// The progress monitor: its texts, gauge and colour ramp in local mode, and in remote mode the
+// server's GN_RGPRO row read through "DtsPGnRgpro" while a real run works on a zappserver.
+
+#include "platform/ui/gauge.h"
+#include "platform/ui/label.h"
+#include "platform/ui/tests/guitestmain.h"
+#include "remote/tests/servidordemo.h"
+#include "remote/thgenerador.h"
+#include "remote/uestproc.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+
+using namespace servidordemo;
+using namespace rtl;
+
+namespace {
+
+const QRegularExpression TextoTiempo(QStringLiteral("^\\d+D:\\d+H:\\d+M:\\d+S\\.$"));
+
+// The process form's progress controls.
+struct TControles
+{
+    TGauge Barra;
+    TLabel Info;
+    TLabel Tiempo;
+    TLabel Item;
+    TLabel Descripcion;
+
+    void Inicializar(int32_t pInCantReg, bool pBoLocal, bool pBoConDescripcion = true)
+    {
+        InicializarEstadoProceso(&Barra, pInCantReg, &Info, &Tiempo, &Item,
+                                 pBoConDescripcion ? &Descripcion : nullptr, pBoLocal);
+    }
+    void Actualizar(SDCOMConnection *pConexion, int32_t pInSesion, TDateTime pDtInicio)
+    {
+        ActualizarEstadoProceso(pConexion, 1, pInSesion, &Barra, &Info, &Tiempo, &Item, pDtInicio, nullptr,
+                                QString());
+    }
+    QColor Color() const { return Barra.ForeColor(); }
+};
+
+class TMonitorLocal : public testing::Test
+{
+protected:
+    void TearDown() override { LiberarEstadoProceso(); }
+
+    void Registrar(int32_t pInHechos, int32_t pInTotal = 0, const QString &pStDescripcion = {})
+    {
+        EstadoProceso()->RegistrarProceso(QStringLiteral("ANA"), QStringLiteral("ZNmPcaht"), 77, 1,
+                                          1000 + pInHechos, QStringLiteral("  PEREZ  "), pInHechos,
+                                          QStringLiteral("A"), pStDescripcion, Now(), pInTotal);
+    }
+
+    TControles c;
+};
+
+TEST_F(TMonitorLocal, UpdateBeforeAnyRunDoesNothing)
+{
+    c.Item.SetCaption(QStringLiteral("sin tocar"));
+    c.Actualizar(nullptr, 5, Now());
+    EXPECT_EQ(EstadoProceso(), nullptr);
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("sin tocar"));
+}
+
+TEST_F(TMonitorLocal, InitializeResetsTextsGaugeAndColour)
+{
+    c.Info.SetCaption(QStringLiteral("anterior"));
+    c.Barra.SetProgress(40);
+    c.Inicializar(12, true);
+    EXPECT_EQ(c.Info.Caption(), QString());
+    EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 12"));
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Procesando..."));
+    EXPECT_EQ(c.Barra.MaxValue(), 12);
+    EXPECT_EQ(c.Barra.Progress(), 0);
+    EXPECT_EQ(c.Color(), QColor(0, 255, 0));
+    EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
+
+    // The description label of the earlier run stays when none is given.
+    Registrar(3, 0, QStringLiteral("Paso uno"));
+    c.Inicializar(12, true, false);
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Paso uno"));
+    Registrar(4, 0, QStringLiteral("Paso dos"));
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Paso dos"));
+}
+
+TEST_F(TMonitorLocal, EachRecordedStateIsShownAtOnceWithoutPolling)
+{
+    c.Inicializar(10, true);
+    c.Actualizar(nullptr, 77, Now());
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 10")); // nothing recorded yet
+
+    Registrar(3, 0, QStringLiteral("Cargando horas"));
+    EXPECT_EQ(c.Info.Caption(), QStringLiteral("1003 PEREZ"));
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("3 de 10"));
+    EXPECT_TRUE(TextoTiempo.match(c.Tiempo.Caption()).hasMatch()) << c.Tiempo.Caption().toStdString();
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Cargando horas"));
+    EXPECT_EQ(c.Barra.Progress(), 3);
+    EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
+
+    // A blank description leaves the label; a new total becomes the gauge's maximum.
+    Registrar(5, 20, QStringLiteral("   "));
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Cargando horas"));
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("5 de 20"));
+    EXPECT_EQ(c.Barra.MaxValue(), 20);
+    // Total 0 keeps the one in use.
+    Registrar(6);
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("6 de 20"));
+}
+
+struct TRampa
+{
+    int32_t Cantidad;
+    std::vector<int32_t> Hechos; // one recorded state each
+    std::vector<QColor> Colores; // the bar after each of them
+};
+
+// One colour step per displayed state, not per item; exactly half counts as the first half.
+TEST_F(TMonitorLocal, ColourTurnsFromGreenThroughYellowToRed)
+{
+    const TRampa rampas[] = {
+        {10,
+         {1, 2, 5, 5, 5, 5, 6, 7, 8, 9, 10, 10},
+         {{51, 255, 0},
+          {102, 255, 0},
+          {153, 255, 0},
+          {204, 255, 0},
+          {255, 255, 0},
+          {255, 255, 0},
+          {255, 204, 0},
+          {255, 153, 0},
+          {255, 102, 0},
+          {255, 51, 0},
+          {255, 0, 0},
+          {255, 0, 0}}},
+        // Step 127.5: the components are truncated, never rounded.
+        // With few displays in the first half the bar never reaches full red.
+        {4, {1, 3, 4, 4}, {{127, 255, 0}, {127, 127, 0}, {127, 0, 0}, {127, 0, 0}}},
+        {3, {1, 2, 3}, {{170, 255, 0}, {170, 85, 0}, {170, 0, 0}}},
+    };
+    for (const TRampa &rampa : rampas) {
+        SCOPED_TRACE(rampa.Cantidad);
+        c.Inicializar(rampa.Cantidad, true);
+        c.Actualizar(nullptr, 77, Now());
+        for (size_t i = 0; i < rampa.Hechos.size(); ++i) {
+            Registrar(rampa.Hechos[i]);
+            EXPECT_EQ(c.Color(), rampa.Colores[i]) << "state " << i;
+        }
+    }
+}
+
+TEST_F(TMonitorLocal, RecordingInRemoteModeDoesNothing)
+{
+    c.Inicializar(10, false);
+    Registrar(3);
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 10"));
+    EXPECT_EQ(c.Barra.Progress(), 0);
+}
+
+class TMonitorRemoto : public TServidorDemo
+{
+protected:
+    TMonitorRemoto() = default;
+    explicit TMonitorRemoto(TDemoOptions pDemo) : TServidorDemo(pDemo) {}
+    void TearDown() override
+    {
+        LiberarEstadoProceso();
+        TServidorDemo::TearDown();
+    }
+
+    TDateTime HoraServidor()
+    {
+        QList<Variant> ninguno;
+        return Conexion.AppServerCall(QStringLiteral("BuscarFechaServidor"), ninguno).AsDouble();
+    }
+
+    // A registry row of the session as the server writes it.
+    void Registrar(const QString &pStClave, int32_t pInHechos, double pDoTotal, const QString &pStDescripcion)
+    {
+        TParams p;
+        p.CreateParam(ftInteger, QStringLiteral("S"), ptInput).SetAsInteger(gInSessionID);
+        p.CreateParam(ftFloat, QStringLiteral("E"), ptInput).SetAsFloat(2000 + pInHechos);
+        p.CreateParam(ftString, QStringLiteral("N"), ptInput).SetAsString(QStringLiteral(" Rojas Paz Ana  "));
+        p.CreateParam(ftInteger, QStringLiteral("H"), ptInput).SetAsInteger(pInHechos);
+        p.CreateParam(ftString, QStringLiteral("K"), ptInput).SetAsString(pStClave);
+        p.CreateParam(ftString, QStringLiteral("D"), ptInput).SetAsString(pStDescripcion);
+        p.CreateParam(ftFloat, QStringLiteral("T"), ptInput).SetAsFloat(pDoTotal);
+        TServerDatabase base(m_servidor.Database());
+        base.OpenConnection()->ExecSQL(
+            QStringLiteral(
+                "INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, "
+                "COD_PROG, RES_RGPR, DES_RGPR, NUM_RGPR) "
+                "VALUES (:S, 1, :E, :N, :H, 'ANA', 'ZNmPcaht', :K, :D, :T)"),
+            p);
+    }
+
+    TControles c;
+};
+
+TEST_F(TMonitorRemoto, NoRowLeavesTheInitialTextsAndStartsPolling)
+{
+    c.Inicializar(25, false);
+    c.Actualizar(&Conexion, gInSessionID, HoraServidor());
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 25"));
+    EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
+    EXPECT_EQ(c.Color(), QColor(0, 255, 0));
+    EXPECT_TRUE(EstadoProceso()->Timer().Enabled());
+
+    // The timer goes with the monitor: no tick can reach a monitor that is gone.
+    const QPointer<const TTimer> timer = &EstadoProceso()->Timer();
+    LiberarEstadoProceso();
+    EXPECT_TRUE(timer.isNull());
+    EXPECT_EQ(EstadoProceso(), nullptr);
+}
+
+TEST_F(TMonitorRemoto, AFailedReadLeavesTheTimerStopped)
+{
+    c.Inicializar(25, false);
+    c.Actualizar(&Conexion, gInSessionID, HoraServidor());
+    ASSERT_TRUE(EstadoProceso()->Timer().Enabled());
+    Conexion.Close();
+    EXPECT_THROW(c.Actualizar(&Conexion, gInSessionID, Now()), Exception);
+    EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
+}
+
+// The row chosen by its key (whole value, any case; the first row when none matches), its texts, the
+// server's total and the elapsed time by the server's clock.
+TEST_F(TMonitorRemoto, ShowsTheRowOfTheKeyWithTheServersTotal)
+{
+    Registrar(QStringLiteral("A"), 30, 120, QStringLiteral("Validando horas"));
+    Registrar(QStringLiteral("B"), 90, 0, QString());
+    const struct
+    {
+        QString Clave;
+        QString Item;
+    } casos[] = {
+        {QString(), QStringLiteral("30 de 120")},
+        {QStringLiteral(" b "), QStringLiteral("90 de 50")}, // its NUM_RGPR 0 keeps the list's count
+        {QStringLiteral("Z"), QStringLiteral("30 de 120")},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.Clave.toStdString());
+        c.Inicializar(50, false);
+        c.Descripcion.SetCaption(QStringLiteral("antes"));
+        const TDateTime inicio = HoraServidor() - (1.0 + 2.0 / 24);
+        ActualizarEstadoProceso(&Conexion, 1, gInSessionID, &c.Barra, &c.Info, &c.Tiempo, &c.Item, inicio,
+                                &c.Descripcion, caso.Clave);
+        EXPECT_EQ(c.Item.Caption(), caso.Item);
+        const bool primera = caso.Item.startsWith(u'3');
+        EXPECT_EQ(c.Info.Caption(),
+                  primera ? QStringLiteral("2030 Rojas Paz Ana") : QStringLiteral("2090 Rojas Paz Ana"));
+        EXPECT_EQ(c.Descripcion.Caption(),
+                  primera ? QStringLiteral("Validando horas") : QStringLiteral("antes"));
+        EXPECT_EQ(c.Barra.MaxValue(), primera ? 120 : 50);
+        EXPECT_EQ(c.Barra.Progress(), primera ? 30 : 50);
+        EXPECT_TRUE(c.Tiempo.Caption().startsWith(QStringLiteral("1D:2H:0M:")))
+            << c.Tiempo.Caption().toStdString();
+        // 510 / 50 per display: red first, green once past half.
+        EXPECT_EQ(c.Color(), primera ? QColor(10, 255, 0) : QColor(0, 244, 0));
+    }
+}
+
+// A run large enough that its checking and publishing outlast a poll.
+class TMonitorEnEjecucion : public TMonitorRemoto
+{
+protected:
+    TMonitorEnEjecucion()
+        : TMonitorRemoto({.Employees = 250'000, .From = Desde, .Days = 1, .Errors = 0, .Warnings = 0})
+    {
+    }
+};
+
+TEST_F(TMonitorEnEjecucion, ShowsTheServersRowWhileARealRunWorks)
+{
+    c.Inicializar(1, false); // the server's own total replaces the list's count
+    const TDateTime inicio = HoraServidor();
+    TThGenerador hilo(true);
+    hilo.SetDataIn(SolicitudProcesar(CreateGUIDString()));
+    hilo.Start();
+
+    // States read while the run works carry the name of its step, not its summary.
+    const QStringList pasos{QStringLiteral("Validando horas"), QStringLiteral("Publicando en nómina")};
+    struct TEstado
+    {
+        int Hechos, Total;
+        QString Item, Info, Tiempo;
+    };
+    std::vector<TEstado> vistos;
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!hilo.isFinished() && reloj.elapsed() < 120'000) {
+        c.Descripcion.SetCaption(QString());
+        ActualizarEstadoProceso(&Conexion, 1, gInSessionID, &c.Barra, &c.Info, &c.Tiempo, &c.Item, inicio,
+                                &c.Descripcion, QString());
+        if (pasos.contains(c.Descripcion.Caption()))
+            vistos.push_back({c.Barra.Progress(), c.Barra.MaxValue(), c.Item.Caption(), c.Info.Caption(),
+                              c.Tiempo.Caption()});
+    }
+    ASSERT_TRUE(hilo.wait(120'000));
+    ASSERT_EQ(hilo.FStError, QString());
+    ASSERT_FALSE(vistos.empty()) << "the run ended before the monitor saw it (" << reloj.elapsed() << " ms)";
+
+    const TEstado &visto = vistos.front();
+    EXPECT_EQ(visto.Total, 2 * m_demo.Employees); // ordinary and overtime of each employee
+    EXPECT_GT(visto.Hechos, 0);
+    EXPECT_EQ(visto.Item, QStringLiteral("%1 de %2").arg(visto.Hechos).arg(visto.Total));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ \\S")).match(visto.Info).hasMatch())
+        << visto.Info.toStdString();
+    EXPECT_TRUE(TextoTiempo.match(visto.Tiempo).hasMatch()) << visto.Tiempo.toStdString();
+    EXPECT_TRUE(EstadoProceso()->Timer().Enabled());
+}
+
+} // namespace
