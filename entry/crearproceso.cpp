@@ -20,7 +20,7 @@ namespace {
 // second load is refused until the unload has freed what the first one left.
 bool gBoCargado = false;
 
-// The general library data module; only the load and the unload reach it so far.
+// The general library data module; the process form reaches it through its GnLibre.
 TDtmGnLibre *DtmGnLibre = nullptr;
 
 // The module's objects in the order of their creation. Guarded, so that an object that its owner freed
@@ -79,6 +79,7 @@ uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos)
     Crear(Captura);
     Crear(DtmGnLibre);
     Crear(FrmNmPcaht);
+    FrmNmPcaht->GnLibre = DtmGnLibre;
     gFrmProceso = FrmNmPcaht;
     return uintptr_t(FrmNmPcaht->winId());
 }
@@ -88,11 +89,12 @@ void LiberarProceso()
 {
     if (gFrmProceso)
         gFrmProceso->close();
+    // The progress monitor's timer and its connection go with the module, not at the program's exit,
+    // and before the form whose gauge and labels the monitor points at.
+    LiberarEstadoProceso();
     for (auto objeto = gObjetos.rbegin(); objeto != gObjetos.rend(); ++objeto)
         delete objeto->data();
     gObjetos.clear();
-    // The progress monitor's timer and its connection go with the module, not at the program's exit.
-    LiberarEstadoProceso();
     FrmNmPcaht = nullptr;
     DtmGnLibre = nullptr;
     Captura = nullptr;

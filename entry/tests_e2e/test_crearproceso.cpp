@@ -137,6 +137,7 @@ TEST_F(LoadTest, CreatesTheFourObjectsAndReturnsTheFormsWindow)
     ASSERT_NE(FrmNmPcaht, nullptr);
     EXPECT_NE(DtmNmPcaht, nullptr);
     EXPECT_NE(Captura, nullptr);
+    EXPECT_NE(FrmNmPcaht->GnLibre, nullptr) << "the run logs through the module's one library";
     EXPECT_EQ(QWidget::find(WId(ventana)), FrmNmPcaht);
     EXPECT_FALSE(FrmNmPcaht->isVisible()) << "the host places and shows the window";
     // The form's start-up logged in and filled the session from the server's answer.
