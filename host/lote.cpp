@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <pthread.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -192,7 +193,12 @@ void TLote::Preparar()
 
 TSalidaLote TLote::Ejecutar()
 {
+    // The interrupt may arrive blocked from the parent process.
     std::signal(SIGINT, Interrumpir);
+    sigset_t interrupcion;
+    sigemptyset(&interrupcion);
+    sigaddset(&interrupcion, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &interrupcion, nullptr);
     m_avance.start();
     Pulsar("BitBtnAcepta"); // returns when the run has ended and its summary was answered
     m_avance.stop();
@@ -258,18 +264,18 @@ void TLote::EscribirReporte()
 
 void TLote::ResponderDialogos()
 {
-    if (gInterrumpido && m_avance.isActive() && !m_cancelado) {
-        m_cancelado = true;
-        Escribir(QStringLiteral("Ctrl-C: se pide al servidor que cancele la ejecución"));
-        std::signal(SIGINT, SIG_DFL); // a second Ctrl-C ends zmenu at once
-        QTimer::singleShot(0, this, [this] { Control<QAbstractButton>("BitBtnCancelar")->click(); });
-    }
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
     // What a dialog starts runs after this tick: a nested dialog then finds this timer free.
     if (auto *archivo = qobject_cast<QFileDialog *>(modal)) {
-        archivo->selectFile(QFileInfo(m_opciones.Lote.Reporte).absoluteFilePath());
+        // Typed as a user types it; the dialog's own list of the folder fills in later and may
+        // replace a chosen name, so each tick types it again until the dialog closes.
+        const QString ruta = QFileInfo(m_opciones.Lote.Reporte).absoluteFilePath();
+        if (auto *nombre = archivo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            nombre->setText(ruta);
+        else
+            archivo->selectFile(ruta);
         QTimer::singleShot(0, archivo, [archivo] { static_cast<QDialog *>(archivo)->accept(); });
     } else if (auto *caja = qobject_cast<QMessageBox *>(modal)) {
         Escribir(QStringLiteral("mensaje: %1").arg(caja->text()));
@@ -283,15 +289,34 @@ void TLote::ResponderDialogos()
             m_exportado = true;
             QTimer::singleShot(0, exportar, &QAction::trigger);
         } else if (exportar) {
-            QTimer::singleShot(0, dialogo, &QDialog::reject);
+            // Closed once the file is written; the export's chooser may not be shown yet.
+            if (QFileInfo(m_opciones.Lote.Reporte).size() > 0)
+                QTimer::singleShot(0, dialogo, &QDialog::reject);
         } else {
             QTimer::singleShot(0, dialogo, &QDialog::accept);
         }
     }
 }
 
+// Pressed again on every tick until the run ends: a press that reaches the server before the run has
+// started there finds nothing to stop.
+void TLote::PedirCancelacion()
+{
+    if (!m_cancelado) {
+        m_cancelado = true;
+        Escribir(QStringLiteral("Ctrl-C: se pide al servidor que cancele la ejecución"));
+        std::signal(SIGINT, SIG_DFL); // a second Ctrl-C ends zmenu at once
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (m_avance.isActive())
+            Control<QAbstractButton>("BitBtnCancelar")->click();
+    });
+}
+
 void TLote::MostrarAvance()
 {
+    if (gInterrumpido && m_avance.isActive())
+        PedirCancelacion();
     const QString item = Control<QLabel>("LblItemActual")->text();
     const QString empleado = Control<QLabel>("LblNomEmpl")->text();
     const QString tiempo = Control<QLabel>("LblEllapsed")->text();

@@ -36,6 +36,7 @@ private:
     // The message boxes the module answered since the last call, as "kind\ttext".
     QStringList MensajesNuevos();
     void ResponderDialogos();
+    void PedirCancelacion();
     void MostrarAvance();
 
     TModulo &m_modulo;

@@ -73,10 +73,19 @@ INFO
 
 login=(--server "$address" --user DEMO --company 1 --password-stdin)
 if [ "$batch" = 1 ]; then
-    # The headless run of the whole process (zmenu --batch) comes in the next step. Until then this
-    # checks, without a window, that the module loads, shows its window, unloads and loads again.
-    echo "No display (or --batch): the headless process run comes with the next step; for now a load check:"
-    printf '%s\n' "$password" | build/host/zmenu --selftest "${login[@]}"
+    # The whole process without a window over the demo's period; the run's error report, if any, stays.
+    to=$(date -d "$from +27 days" +%Y-%m-%d)
+    report=build/demo-errores.pdf
+    echo "No display (or --batch): the hours process over $from..$to runs headless (zmenu --batch)."
+    status=0
+    printf '%s\n' "$password" | build/host/zmenu --batch "${login[@]}" --from "$from" --to "$to" \
+        --ordinary 10 --overtime 11 --report "$report" || status=$?
+    case "$status" in
+    0) echo "The run ended without errors; its hours are in the payroll table NM_NOVHO." ;;
+    2) echo "The run ended with verification warnings; its hours are in the payroll table NM_NOVHO." ;;
+    1) echo "The run ended with errors (the demo's faulty rows), so nothing was published; the error report is $report." ;;
+    *) echo "zmenu --batch could not run (exit $status)." >&2; exit "$status" ;;
+    esac
 else
     printf '%s\n' "$password" | build/host/zmenu "${login[@]}"
 fi

@@ -8,11 +8,13 @@
 #include "server/testing/serverprocess.h"
 #include "tools/zadmin/demodata.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <signal.h>
 #include <tuple>
 
 namespace {
@@ -203,6 +205,50 @@ TEST(ZmenuLote, TheExitCodeAndTheSummaryFollowTheRunsOutcome)
         }
         QFile::remove(reporte);
     }
+}
+
+int Contar(const QString &sql)
+{
+    int cuenta = 0;
+    Recorrer(sql, [&](TDbQuery &fila) { cuenta = fila.Fields()[0]->AsInteger(); });
+    return cuenta;
+}
+
+TEST(ZmenuLote, CtrlCAsksTheServerToCancelAndTheRunEndsInTheErrorSummary)
+{
+    Servidor();
+    // Enough rows for a run of a few seconds, so that the interrupt arrives while it runs.
+    LoadDemo(*BaseDeDatos(), {100'000, Desde, 1, 0, 0});
+    const QString publicadas = QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1");
+    const int publicadasAntes = Contar(publicadas);
+    QStringList argumentos = Lote(Direccion());
+    argumentos[11] = Desde.toString(Qt::ISODate);
+
+    QProcess zmenu;
+    zmenu.start(QStringLiteral(ZMENU_PATH), argumentos);
+    ASSERT_TRUE(zmenu.waitForStarted(10'000));
+    zmenu.write(Clave.toUtf8() + '\n');
+    zmenu.closeWriteChannel();
+    QByteArray salida;
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!salida.contains("Avance: ") && zmenu.state() == QProcess::Running && reloj.elapsed() < 60'000) {
+        zmenu.waitForReadyRead(100);
+        salida += zmenu.readAllStandardOutput();
+    }
+    ASSERT_TRUE(salida.contains("Avance: ")) << salida.toStdString();
+    ::kill(pid_t(zmenu.processId()), SIGINT);
+    ASSERT_TRUE(zmenu.waitForFinished(60'000));
+    salida += zmenu.readAllStandardOutput();
+    const QString errores = QString::fromUtf8(zmenu.readAllStandardError());
+
+    EXPECT_EQ(zmenu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zmenu.exitCode(), 1) << salida.toStdString() << errores.toStdString();
+    EXPECT_TRUE(errores.contains(QStringLiteral("Ctrl-C"))) << errores.toStdString();
+    EXPECT_TRUE(salida.contains("zm-mensaje error: Proceso Terminado con Errores. Ver Detalle."))
+        << salida.toStdString();
+    EXPECT_EQ(Contar(publicadas), publicadasAntes);
+    EXPECT_GE(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%cancelado%'")), 1);
 }
 
 } // namespace

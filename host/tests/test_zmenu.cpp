@@ -24,7 +24,8 @@ TEST(Zmenu, HelpNamesTheOptions)
     const TSalida salida = CorrerZmenu({QStringLiteral("--help")});
     EXPECT_EQ(salida.Codigo, 0);
     for (const char *opcion :
-         {"--server", "--user", "--password-stdin", "--company", "--module", "--selftest"})
+         {"--server", "--user", "--password-stdin", "--company", "--module", "--selftest", "--batch",
+          "--from", "--to", "--ordinary", "--overtime", "--report"})
         EXPECT_TRUE(salida.Salida.contains(QString::fromLatin1(opcion))) << opcion;
 }
 

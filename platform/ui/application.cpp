@@ -37,7 +37,10 @@ int answerInBatch(const TMessageBoxRequest &request)
     const QString kind = QString::fromLatin1(kindOf(request.Flags));
     QString text = request.Text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    for (const QString &line : text.split(u'\n'))
+    QStringList lines = text.split(u'\n');
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast(); // a text that ends with a line break
+    for (const QString &line : lines)
         std::printf("zm-mensaje %s: %s\n", qUtf8Printable(kind), qUtf8Printable(line));
     std::fflush(stdout);
     if (QCoreApplication *application = QCoreApplication::instance()) {

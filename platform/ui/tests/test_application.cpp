@@ -106,7 +106,7 @@ TEST(Application, InBatchModeTheDefaultBoxIsWrittenOutAndAnsweredWithoutAWindow)
     testing::internal::CaptureStdout();
     const int errorAnswer =
         Application().MessageBox("Tiempo Total: 0\rProceso Terminado con Errores.", "Carga", MB_ICONERROR);
-    const int plainAnswer = Application().MessageBox("Listo", "Carga", MB_OK);
+    const int plainAnswer = Application().MessageBox("Listo\r", "Carga", MB_OK);
     const std::string written = testing::internal::GetCapturedStdout();
     qunsetenv("ZM_BATCH_MESSAGES");
 
@@ -116,5 +116,5 @@ TEST(Application, InBatchModeTheDefaultBoxIsWrittenOutAndAnsweredWithoutAWindow)
     EXPECT_EQ(written, "zm-mensaje error: Tiempo Total: 0\nzm-mensaje error: Proceso Terminado con Errores.\n"
                        "zm-mensaje mensaje: Listo\n");
     EXPECT_EQ(qApp->property("ZmMensajesLote").toStringList(),
-              (QStringList{"error\tTiempo Total: 0\nProceso Terminado con Errores.", "mensaje\tListo"}));
+              (QStringList{"error\tTiempo Total: 0\nProceso Terminado con Errores.", "mensaje\tListo\n"}));
 }
