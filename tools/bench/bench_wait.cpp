@@ -1,8 +1,10 @@
-// The client's CPU while the form waits for a run: a real zappserver with many one-day accrual
-// periods (one row of the process each), "Procesar" pressed once with its message boxes answered,
-// and the client process's user + system time against the run's wall time. The server is a process
-// of its own, so all of the CPU measured is the form's: its wait, the monitor and the run thread.
+// The client's CPU while the form waits for a run: a real zappserver on PostgreSQL (slower per row
+// than SQLite, so the run lasts long enough to measure) with many one-day accrual periods (one row
+// of the process each), "Procesar" pressed once with its message boxes answered, and the client
+// process's user + system time against the run's wall time. The server is a process of its own, so
+// all of the CPU measured is the form's: its wait, the monitor and the run thread.
 
+#include "platform/db/testing/pgcluster.h"
 #include "process/tests/servidorhoras.h"
 
 #include <QApplication>
@@ -107,7 +109,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Servidor() = new TServerProcess;
+    PgTestCluster cluster(QStringLiteral("zm_bench_wait"));
+    const PgConnectionParams &pg = cluster.Params();
+    TServerDatabaseSettings settings;
+    settings.Driver = QStringLiteral("PG");
+    settings.Server = pg.Host;
+    settings.Port = pg.Port;
+    settings.Database = pg.Database;
+    settings.UserName = pg.UserName;
+    settings.Password = pg.Password;
+    Servidor() = new TServerProcess(settings);
     Servidor()->AddUser(Usuario, Clave, QStringLiteral("A"), {1});
     loadHours();
     Servidor()->Start();
