@@ -200,12 +200,10 @@ TSalidaLote TLote::Ejecutar()
     sigaddset(&interrupcion, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &interrupcion, nullptr);
     m_avance.start();
+    QTimer::singleShot(0, this, &TLote::MostrarAvance); // the first once the form shows the page
     Pulsar("BitBtnAcepta"); // returns when the run has ended and its summary was answered
     m_avance.stop();
     std::signal(SIGINT, SIG_DFL);
-    MostrarAvance();
-    if (m_terminal)
-        Imprimir(QStringLiteral("\n"));
 
     const QStringList mensajes = MensajesNuevos();
     const auto alguno = [&](auto condicion) {
@@ -332,6 +330,11 @@ void TLote::MostrarAvance()
     const int hecho = partes.hasMatch() ? partes.captured(1).toInt() : 0;
     const int total = partes.hasMatch() ? partes.captured(2).toInt() : 0;
     const int llenas = total > 0 ? std::min(kAnchoBarra, kAnchoBarra * hecho / total) : 0;
-    Imprimir(QStringLiteral("\r[%1%2] %3\x1b[K")
-                 .arg(QString(llenas, u'#'), QString(kAnchoBarra - llenas, u'.'), linea));
+    // The bar is redrawn in its place unless the module has written a message below it since.
+    const qsizetype mensajes = qApp->property("ZmMensajesLote").toStringList().size();
+    const bool enSuLugar = m_mensajesBajoLaBarra == mensajes;
+    m_mensajesBajoLaBarra = mensajes;
+    Imprimir(QStringLiteral("%1[%2%3] %4\x1b[K\n")
+                 .arg(enSuLugar ? QStringLiteral("\x1b[A\r") : QString(), QString(llenas, u'#'),
+                      QString(kAnchoBarra - llenas, u'.'), linea));
 }

@@ -46,6 +46,7 @@ private:
     QTimer m_avance;
     qsizetype m_mensajesVistos = 0;
     QString m_ultimoAvance;
+    qsizetype m_mensajesBajoLaBarra = -1; // messages written when the bar was last drawn
     bool m_terminal;
     bool m_exportado = false;
     bool m_cancelado = false;
