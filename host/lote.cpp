@@ -69,6 +69,23 @@ QString Texto(const QString &mensaje)
     return mensaje.section(u'\t', 1);
 }
 
+// A run that started: its summary box tells the outcome; without one it failed.
+TSalidaLote Resultado(const QStringList &pMensajes)
+{
+    const auto alguno = [&](auto condicion) {
+        return std::any_of(pMensajes.begin(), pMensajes.end(), condicion);
+    };
+    if (alguno([](const QString &m) { return Tipo(m) == u"error"; }))
+        return SalidaErrores;
+    if (alguno([](const QString &m) { return Texto(m).contains(QStringLiteral("avisos de verificación")); }))
+        return SalidaAvisos;
+    if (alguno([](const QString &m) {
+            return Texto(m).contains(QStringLiteral("Proceso Terminado Exitosamente"));
+        }))
+        return SalidaBien;
+    return SalidaErrores;
+}
+
 } // namespace
 
 TLote::TLote(TModulo &pModulo, const TOpcionesZmenu &pOpciones)
@@ -199,6 +216,10 @@ TSalidaLote TLote::Ejecutar()
     sigemptyset(&interrupcion);
     sigaddset(&interrupcion, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &interrupcion, nullptr);
+    m_item = Control<QLabel>("LblItemActual");
+    m_empleado = Control<QLabel>("LblNomEmpl");
+    m_tiempo = Control<QLabel>("LblEllapsed");
+    m_cancelar = Control<QAbstractButton>("BitBtnCancelar");
     m_avance.start();
     QTimer::singleShot(0, this, &TLote::MostrarAvance); // the first once the form shows the page
     Pulsar("BitBtnAcepta"); // returns when the run has ended and its summary was answered
@@ -206,27 +227,14 @@ TSalidaLote TLote::Ejecutar()
     std::signal(SIGINT, SIG_DFL);
 
     const QStringList mensajes = MensajesNuevos();
-    const auto alguno = [&](auto condicion) {
-        return std::any_of(mensajes.begin(), mensajes.end(), condicion);
-    };
-    if (!alguno([](const QString &m) {
+    if (!std::any_of(mensajes.begin(), mensajes.end(), [](const QString &m) {
             return Texto(m).startsWith(QStringLiteral("Podrá consultar el estado"));
         })) {
         Escribir(QStringLiteral("la ejecución no empezó: %1")
                      .arg(mensajes.isEmpty() ? QStringLiteral("sin motivo") : Texto(mensajes.constFirst())));
         return SalidaSinCorrer;
     }
-    TSalidaLote salida = SalidaErrores;
-    if (alguno([](const QString &m) { return Tipo(m) == u"error"; }))
-        salida = SalidaErrores;
-    else if (alguno([](const QString &m) {
-                 return Texto(m).contains(QStringLiteral("avisos de verificación"));
-             }))
-        salida = SalidaAvisos;
-    else if (alguno([](const QString &m) {
-                 return Texto(m).contains(QStringLiteral("Proceso Terminado Exitosamente"));
-             }))
-        salida = SalidaBien;
+    const TSalidaLote salida = Resultado(mensajes);
     const char *resultados[] = {"terminado exitosamente", "terminado con errores",
                                 "terminado con avisos de verificación"};
     Imprimir(QStringLiteral("Resultado: %1 (salida %2)\n")
@@ -255,8 +263,10 @@ void TLote::EscribirReporte()
     });
     plazo.start(kMsReporte);
     errores->click(); // the preview, answered by ResponderDialogos
-    if (!QFileInfo(archivo).size())
-        throw ENoCorre(QStringLiteral("no se pudo escribir el reporte de errores en %1").arg(archivo));
+    if (!QFileInfo(archivo).size()) {
+        Escribir(QStringLiteral("no se pudo escribir el reporte de errores en %1").arg(archivo));
+        return;
+    }
     Imprimir(QStringLiteral("Reporte de errores: %1\n").arg(archivo));
 }
 
@@ -306,8 +316,8 @@ void TLote::PedirCancelacion()
         std::signal(SIGINT, SIG_DFL); // a second Ctrl-C ends zmenu at once
     }
     QTimer::singleShot(0, this, [this] {
-        if (m_avance.isActive())
-            Control<QAbstractButton>("BitBtnCancelar")->click();
+        if (m_avance.isActive() && m_cancelar)
+            m_cancelar->click();
     });
 }
 
@@ -315,10 +325,10 @@ void TLote::MostrarAvance()
 {
     if (gInterrumpido && m_avance.isActive())
         PedirCancelacion();
-    const QString item = Control<QLabel>("LblItemActual")->text();
-    const QString empleado = Control<QLabel>("LblNomEmpl")->text();
-    const QString tiempo = Control<QLabel>("LblEllapsed")->text();
-    const QString linea = QStringLiteral("%1 | %2 | %3").arg(item, empleado, tiempo);
+    if (!m_item || !m_empleado || !m_tiempo)
+        return;
+    const QString item = m_item->text();
+    const QString linea = QStringLiteral("%1 | %2 | %3").arg(item, m_empleado->text(), m_tiempo->text());
     if (!m_terminal) {
         if (linea != m_ultimoAvance)
             Imprimir(QStringLiteral("Avance: %1\n").arg(linea));

@@ -3,6 +3,8 @@
 #include "host/modulo.h"
 #include "host/opciones.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -15,7 +17,9 @@ enum TSalidaLote { SalidaBien = 0, SalidaErrores = 1, SalidaAvisos = 2, SalidaSi
 // through its controls, found by name, as a user would drive it. The module answers its message
 // boxes itself in batch mode (ZM_BATCH_MESSAGES); the dialogs the form opens (the query's
 // conditions, the report preview and its file chooser) are answered here. The progress page is
-// followed every 500 ms; Ctrl-C asks the run to stop through the page's Cancelar button.
+// followed every 500 ms; Ctrl-C asks the run to stop through the page's Cancelar button. The error
+// report is exported from the form's preview, so it exists when the run left errors (the form's
+// error button is on).
 class TLote : public QObject
 {
 public:
@@ -42,6 +46,9 @@ private:
     TModulo &m_modulo;
     const TOpcionesZmenu &m_opciones;
     QPointer<QWidget> m_formulario;
+    // The progress page, read by the timers.
+    QPointer<QLabel> m_item, m_empleado, m_tiempo;
+    QPointer<QAbstractButton> m_cancelar;
     QTimer m_dialogos;
     QTimer m_avance;
     qsizetype m_mensajesVistos = 0;

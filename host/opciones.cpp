@@ -23,7 +23,8 @@ constexpr TOpcion kOpciones[] = {
     {"to", "AAAA-MM-DD", "con --batch: último día del período"},
     {"ordinary", "P", "con --batch: prototipo de horas ordinarias"},
     {"overtime", "P", "con --batch: prototipo de sobretiempos"},
-    {"report", "ARCHIVO.pdf", "con --batch: escribe el reporte de errores de la ejecución en un PDF"},
+    {"report", "ARCHIVO.pdf",
+     "con --batch: escribe en un PDF el reporte de errores, si la ejecución los dejó"},
     {"password-stdin", nullptr, "leer la clave de la primera línea de la entrada estándar"},
     {"selftest", nullptr,
      "sin ventana visible: carga el módulo, comprueba su ventana, lo descarga, lo carga de nuevo y sale"},
@@ -95,7 +96,10 @@ TParametrosLote LeerLote(const QCommandLineParser &lector)
 QString AyudaZmenu()
 {
     QString ayuda = QStringLiteral(
-        "Uso: zmenu [--server HOST:PUERTO] [--user USUARIO] [--password-stdin] [--company N] ...\n\n"
+        "Uso: zmenu [--server HOST:PUERTO] [--user USUARIO] [--password-stdin] [--company N] ...\n"
+        "     zmenu --batch --server HOST:PUERTO --user USUARIO --password-stdin --company N --from "
+        "AAAA-MM-DD\n"
+        "           --to AAAA-MM-DD --ordinary P --overtime P [--report ARCHIVO.pdf]\n\n"
         "El menú de la suite: ingresa con un usuario, carga el módulo DEzAravu y muestra su ventana.\n"
         "Lo que falte para ingresar se pide en la ventana de ingreso.\n\n");
     for (const TOpcion &opcion : kOpciones) {
