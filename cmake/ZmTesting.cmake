@@ -45,3 +45,21 @@ function(zm_add_gtest_dir dir)
         zm_add_gtest(NAME ${prefix}_${stem} LABELS ${D_LABELS} SOURCES ${src} LIBS ${D_LIBS} ${no_main})
     endforeach()
 endfunction()
+
+# zm_add_fuzzer(NAME name LIBS lib...): the libFuzzer target <name> from <name>.cpp builds only in the
+# fuzz preset; every other build registers a CTest entry (label "fuzz") that drives that preset through
+# tools/fuzz/run-fuzzer.sh for 30 seconds on a copy of ./corpus, so a plain `ctest -L fuzz` runs it.
+function(zm_add_fuzzer)
+    cmake_parse_arguments(F "" "NAME" "LIBS" ${ARGN})
+    if(ZM_FUZZ)
+        add_executable(${F_NAME} ${F_NAME}.cpp)
+        target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    else()
+        add_test(NAME ${F_NAME}
+                 COMMAND ${PROJECT_SOURCE_DIR}/tools/fuzz/run-fuzzer.sh ${F_NAME}
+                         ${CMAKE_CURRENT_SOURCE_DIR}/corpus 30)
+        set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 900)
+    endif()
+endfunction()
