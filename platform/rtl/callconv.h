@@ -7,14 +7,15 @@
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZM_STDCALL __stdcall
-#if defined(__BORLANDC__) || defined(__CODEGEARC__)
-#define ZM_REGISTER __fastcall
+#if defined(ZM_REGISTER_CONVENTION)
+/* A compiler of the host's run-time names its register convention itself (-DZM_REGISTER_CONVENTION=...). */
+#define ZM_REGISTER ZM_REGISTER_CONVENTION
 #elif defined(__GNUC__)
 /* Same registers and callee clean-up, but a stack part in C order: right only for exports of up to
    three arguments, so ZmLoadDll needs the run-time's own compiler. */
 #define ZM_REGISTER __attribute__((regparm(3), stdcall))
 #else
-#error "no register calling convention for this compiler"
+#error "no register calling convention for this compiler: define ZM_REGISTER_CONVENTION"
 #endif
 #else
 #define ZM_STDCALL
