@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -24,6 +26,23 @@ const char16_t *Texto(const QString &texto)
 {
     return reinterpret_cast<const char16_t *>(texto.utf16());
 }
+
+// A counted string as exports.h lays it out: the byte count in the 4 bytes before the characters, a
+// NUL after them. The host owns it; the module only reads it during the call.
+class TTextoContado
+{
+public:
+    explicit TTextoContado(const QString &texto) : m_bloque(2 + texto.size() + 1, u'\0')
+    {
+        const uint32_t bytes = uint32_t(texto.size() * 2);
+        std::memcpy(m_bloque.data(), &bytes, sizeof bytes);
+        std::memcpy(m_bloque.data() + 2, texto.utf16(), bytes);
+    }
+    ZmBSTR Bstr() { return m_bloque.data() + 2; }
+
+private:
+    std::vector<char16_t> m_bloque;
+};
 
 } // namespace
 
@@ -46,7 +65,7 @@ TModulo::TModulo(const QString &ruta) : m_ruta(ruta)
                                      .toStdString());
     m_cargar = Exportacion<decltype(m_cargar)>(biblioteca, "ZmLoadDllW", ruta);
     m_descargar = Exportacion<decltype(m_descargar)>(biblioteca, "ZmUnLoadDll", ruta);
-    m_tamano = Exportacion<decltype(m_tamano)>(biblioteca, "CambiarTamano", ruta);
+    m_tamano = Exportacion<decltype(m_tamano)>(biblioteca, "CambiarTamanoW", ruta);
     m_altura = Exportacion<decltype(m_altura)>(biblioteca, "CambiarAltura", ruta);
 }
 
@@ -73,8 +92,11 @@ void TModulo::Descargar()
 
 void TModulo::CambiarTamano(int ancho, int alto)
 {
-    if (m_cargado)
-        m_tamano(ancho, alto);
+    if (!m_cargado)
+        return;
+    // The host passes its sizes as text through the counted-string export, as the suite's menu does.
+    TTextoContado textoAncho(QString::number(ancho)), textoAlto(QString::number(alto));
+    m_tamano(textoAncho.Bstr(), textoAlto.Bstr());
 }
 
 void TModulo::CambiarAltura(int alto)

@@ -40,7 +40,7 @@ private:
     QString m_ruta;
     decltype(&ZmLoadDllW) m_cargar = nullptr;
     decltype(&ZmUnLoadDll) m_descargar = nullptr;
-    decltype(&::CambiarTamano) m_tamano = nullptr;
+    decltype(&::CambiarTamanoW) m_tamano = nullptr;
     decltype(&::CambiarAltura) m_altura = nullptr;
     bool m_cargado = false;
 };
