@@ -164,19 +164,6 @@ std::unique_ptr<PgTestCluster> startPostgres()
     return std::make_unique<PgTestCluster>(QStringLiteral("zm_bench"));
 }
 
-TServerDatabaseSettings pgSettings(const PgTestCluster &cluster)
-{
-    const PgConnectionParams &pg = cluster.Params();
-    TServerDatabaseSettings settings;
-    settings.Driver = QStringLiteral("PG");
-    settings.Server = pg.Host;
-    settings.Port = pg.Port;
-    settings.Database = pg.Database;
-    settings.UserName = pg.UserName;
-    settings.Password = pg.Password;
-    return settings;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,8 +178,9 @@ int main(int argc, char **argv)
     databases.push_back(
         {QStringLiteral("SQLite"), std::make_unique<THoursServer>(TServerDatabaseSettings{}, BenchSeed), {}});
     if (cluster)
-        databases.push_back(
-            {QStringLiteral("PG"), std::make_unique<THoursServer>(pgSettings(*cluster), BenchSeed), {}});
+        databases.push_back({QStringLiteral("PG"),
+                             std::make_unique<THoursServer>(PgServerSettings(cluster->Params()), BenchSeed),
+                             {}});
     std::vector<QString> names;
     for (TBenchDatabase &db : databases) {
         db.Client = db.World->Client();

@@ -6,6 +6,7 @@
 
 #include "platform/db/testing/pgcluster.h"
 #include "process/tests/servidorhoras.h"
+#include "server/testing/pgserversettings.h"
 
 #include <QApplication>
 #include <QTest>
@@ -110,15 +111,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     PgTestCluster cluster(QStringLiteral("zm_bench_wait"));
-    const PgConnectionParams &pg = cluster.Params();
-    TServerDatabaseSettings settings;
-    settings.Driver = QStringLiteral("PG");
-    settings.Server = pg.Host;
-    settings.Port = pg.Port;
-    settings.Database = pg.Database;
-    settings.UserName = pg.UserName;
-    settings.Password = pg.Password;
-    Servidor() = new TServerProcess(settings);
+    Servidor() = new TServerProcess(PgServerSettings(cluster.Params()));
     Servidor()->AddUser(Usuario, Clave, QStringLiteral("A"), {1});
     loadHours();
     Servidor()->Start();

@@ -5,6 +5,7 @@
 
 #include "platform/db/testing/pgcluster.h"
 #include "server/process/testing/hoursclient.h"
+#include "server/testing/pgserversettings.h"
 #include "server/testing/serverprocess.h"
 
 #include <atomic>
@@ -27,14 +28,7 @@ inline TServerDatabaseSettings FreshPgDatabase()
     admin.UserName = cluster.UserName;
     admin.Password = cluster.Password;
     admin.ExecSQL(QStringLiteral("CREATE DATABASE ") + name);
-    TServerDatabaseSettings settings;
-    settings.Driver = QStringLiteral("PG");
-    settings.Server = cluster.Host;
-    settings.Port = cluster.Port;
-    settings.Database = name;
-    settings.UserName = cluster.UserName;
-    settings.Password = cluster.Password;
-    return settings;
+    return PgServerSettings(cluster, name);
 }
 
 // Server, seeded database and a direct connection to it for the checks.
