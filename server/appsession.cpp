@@ -15,9 +15,10 @@ const QString LoginRefused = QStringLiteral("Usuario o contraseña inválidos");
 
 } // namespace
 
-TAppServerSession::TAppServerSession(TServerDatabase &database, int maxRows) : m_maxRows(maxRows)
+TAppServerSession::TAppServerSession(TServerDatabase &database, TServerLimits limits)
 {
     m_context.Database = &database;
+    m_context.Limits = limits;
 }
 
 TAppServerSession::~TAppServerSession()
@@ -78,5 +79,5 @@ Variant TAppServerSession::call(const QString &name, QList<Variant> &args)
 QByteArray TAppServerSession::openProvider(const QString &name, const TParams &params,
                                            const QString &commandText)
 {
-    return TServerProviders(m_context, m_maxRows).Open(name, params, commandText).Encode();
+    return TServerProviders(m_context).Open(name, params, commandText).Encode();
 }

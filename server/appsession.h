@@ -12,7 +12,7 @@ inline const QString NetClassId = QStringLiteral("{9D4E2B61-7C3A-4F08-B5E2-61A9F
 class TAppServerSession : public IRpcSession
 {
 public:
-    TAppServerSession(TServerDatabase &database, int maxRows);
+    TAppServerSession(TServerDatabase &database, TServerLimits limits);
     ~TAppServerSession() override; // closes the session row
 
     void connected(const QString &peerAddress) override;
@@ -25,5 +25,4 @@ public:
 
 private:
     TCallContext m_context;
-    int m_maxRows;
 };

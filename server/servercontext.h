@@ -40,6 +40,13 @@ private:
     QThreadStorage<TDbConnection *> m_readOnlyConnections;
 };
 
+// What the server allows and how often it reports, from its settings.
+struct TServerLimits
+{
+    int MaxRows = 500'000;        // rows a statement sent as text may answer
+    int ProgressIntervalMs = 100; // least time between two writes of a run's registry row
+};
+
 // Who is calling: the authenticated connection's session. Filled by the server for every call.
 struct TCallContext
 {
@@ -50,4 +57,5 @@ struct TCallContext
     QString ProgramName;    // set by ProgramLogin, e.g. "ZNmPcaht"
     QString ClientAddress;
     TServerDatabase *Database = nullptr;
+    TServerLimits Limits;
 };

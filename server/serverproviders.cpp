@@ -108,7 +108,7 @@ TDataPacket TServerProviders::fixed(const QString &sql, const TParams &values, c
 {
     TDbQuery query;
     query.SetConnection(&m_context.Database->ThreadConnection());
-    query.MaxRows = m_maxRows;
+    query.MaxRows = m_context.Limits.MaxRows;
     query.SetSQL({sql});
     for (int i = 0; i < query.Params().Count(); ++i) {
         TParam &param = query.Params().Items(i);
@@ -123,7 +123,7 @@ TDataPacket TServerProviders::fixed(const QString &sql, const TParams &values, c
 TDataPacket TServerProviders::Open(const QString &name, const TParams &params, const QString &commandText)
 {
     const QString provider = name.toLower();
-    const TReadOnlyQueryLimits limits{.MaxRows = m_maxRows};
+    const TReadOnlyQueryLimits limits{.MaxRows = m_context.Limits.MaxRows};
     if (provider == u"sprvdrinfo")
         return RunReadOnlyQuery(m_context, commandText, params, limits, HoursFields());
     if (provider == u"dtsptemporal")

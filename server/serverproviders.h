@@ -10,7 +10,7 @@
 class TServerProviders
 {
 public:
-    TServerProviders(const TCallContext &context, int maxRows) : m_context(context), m_maxRows(maxRows) {}
+    explicit TServerProviders(const TCallContext &context) : m_context(context) {}
 
     // Exception for an unknown provider, a missing parameter or a foreign company or session.
     TDataPacket Open(const QString &name, const TParams &params, const QString &commandText);
@@ -21,5 +21,4 @@ private:
     qint32 ownSession(const TParams &params, const QString &name) const;
 
     const TCallContext &m_context;
-    const int m_maxRows;
 };

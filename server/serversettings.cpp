@@ -38,8 +38,30 @@ void ReadSettingsFile(const QString &path, TServerSettings &settings)
     settings.Port = quint16(port);
     settings.CertificateFile = ini.ReadString(QStringLiteral("Servidor"), QStringLiteral("certificate"), {});
     settings.KeyFile = ini.ReadString(QStringLiteral("Servidor"), QStringLiteral("key"), {});
-    settings.MaxRows =
-        ini.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("maxrows"), settings.MaxRows);
+    TServerLimits &limits = settings.Limits;
+    limits.MaxRows = ini.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("maxrows"), limits.MaxRows);
+    limits.ProgressIntervalMs =
+        ini.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("progressms"), limits.ProgressIntervalMs);
+}
+
+int ParseCount(const QString &option, const QString &value, int least)
+{
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok || count < least)
+        throw Exception(
+            QStringLiteral("%1 espera un número entero desde %2: %3").arg(option).arg(least).arg(value));
+    return count;
+}
+
+// The settings file may hold any number; the same bounds as on the command line.
+void CheckLimits(const TServerLimits &limits)
+{
+    if (limits.MaxRows < 1)
+        throw Exception(QStringLiteral("maxrows debe ser positivo: %1").arg(limits.MaxRows));
+    if (limits.ProgressIntervalMs < 0)
+        throw Exception(
+            QStringLiteral("progressms no puede ser negativo: %1").arg(limits.ProgressIntervalMs));
 }
 
 } // namespace
@@ -52,9 +74,11 @@ QString TServerSettings::Usage()
         "\n"
         "  --db FILE        SQLite database file (created and migrated on first start)\n"
         "  --settings FILE  INI file: [BaseDatos] driver (SQLite|PG), server, port, database, user,\n"
-        "                   password; [Servidor] address, port, certificate, key, maxrows\n"
+        "                   password; [Servidor] address, port, certificate, key, maxrows,\n"
+        "                   progressms\n"
         "  --listen H:P     listening address and port (port 0: any free port)\n"
         "  --max-rows N     most rows a statement sent as text may answer (default 500000)\n"
+        "  --progress-ms N  least milliseconds between two progress writes of a run (default 100)\n"
         "  --help           this text\n"
         "\n"
         "Prints \"listening on HOST:PORT\" when ready; SIGTERM or SIGINT stops it.\n"
@@ -85,16 +109,16 @@ TServerSettings TServerSettings::FromArguments(const QStringList &arguments)
         } else if (option == u"--listen") {
             listen = value;
         } else if (option == u"--max-rows") {
-            bool ok = false;
-            settings.MaxRows = value.toInt(&ok);
-            if (!ok || settings.MaxRows < 1)
-                throw Exception(QStringLiteral("--max-rows espera un número positivo: ") + value);
+            settings.Limits.MaxRows = ParseCount(option, value, 1);
+        } else if (option == u"--progress-ms") {
+            settings.Limits.ProgressIntervalMs = ParseCount(option, value, 0);
         } else {
             throw Exception(QStringLiteral("Opción desconocida: %1 (vea --help)").arg(option));
         }
     }
     if (!haveDatabase || settings.Database.Database.isEmpty())
         throw Exception(QStringLiteral("Falta la base de datos: --db FILE o --settings FILE (vea --help)"));
+    CheckLimits(settings.Limits);
     if (!listen.isEmpty())
         ParseListen(listen, settings);
     if (!settings.Address.isLoopback() && !settings.Tls())

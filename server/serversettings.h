@@ -9,7 +9,8 @@
 // What zappserver runs with: the command line, over an INI settings file given with --settings.
 //
 // [BaseDatos] driver (SQLite|PG), server, port, database, user, password
-// [Servidor]  address, port, certificate, key (PEM files; TLS when both are given), maxrows
+// [Servidor]  address, port, certificate, key (PEM files; TLS when both are given), maxrows,
+//             progressms
 struct TServerSettings
 {
     TServerDatabaseSettings Database;
@@ -17,7 +18,7 @@ struct TServerSettings
     quint16 Port = 0;
     QString CertificateFile;
     QString KeyFile;
-    int MaxRows = 500'000; // rows a text statement may answer
+    TServerLimits Limits;
     bool Help = false;
 
     bool Tls() const { return !CertificateFile.isEmpty() && !KeyFile.isEmpty(); }

@@ -176,7 +176,8 @@ class TSesionAnotada : public TAppServerSession
 {
 public:
     TSesionAnotada(TServerDatabase &pBase, QMutex &pCerrojo, QList<QStringList> &pLlamadas)
-        : TAppServerSession(pBase, 10'000), m_cerrojo(pCerrojo), m_llamadas(pLlamadas)
+        : TAppServerSession(pBase, TServerLimits{.MaxRows = 10'000}), m_cerrojo(pCerrojo),
+          m_llamadas(pLlamadas)
     {
     }
     Variant call(const QString &name, QList<Variant> &args) override

@@ -52,9 +52,9 @@ int main(int argc, char *argv[])
         options.Port = settings.Port;
         options.CertificateFile = settings.CertificateFile;
         options.KeyFile = settings.KeyFile;
-        const int maxRows = settings.MaxRows;
+        const TServerLimits limits = settings.Limits;
         TRpcServer server(
-            [&database, maxRows] { return std::make_unique<TAppServerSession>(database, maxRows); }, options);
+            [&database, limits] { return std::make_unique<TAppServerSession>(database, limits); }, options);
         server.Listen();
         std::printf("listening on %s:%u\n", qPrintable(settings.Address.toString()), unsigned(server.Port()));
         std::fflush(stdout);

@@ -212,7 +212,8 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
 
     THoursRunOutcome outcome;
     outcome.Rows = int(list.size());
-    TRunRegistry registry(m_context.Database->OpenConnection(), m_identity);
+    TRunRegistry registry(m_context.Database->OpenConnection(), m_identity,
+                          m_context.Limits.ProgressIntervalMs);
     const QString checking = QStringLiteral("Validando horas");
     registry.Start(outcome.Rows, checking);
 

@@ -24,8 +24,10 @@ const QString KeyCondition = QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR AND
 
 } // namespace
 
-TRunRegistry::TRunRegistry(std::unique_ptr<TDbConnection> connection, TRunIdentity identity)
-    : m_connection(std::move(connection)), m_identity(std::move(identity))
+TRunRegistry::TRunRegistry(std::unique_ptr<TDbConnection> connection, TRunIdentity identity,
+                           int reportIntervalMs)
+    : m_connection(std::move(connection)), m_identity(std::move(identity)),
+      m_reportIntervalMs(reportIntervalMs)
 {
 }
 
@@ -56,7 +58,7 @@ void TRunRegistry::Start(int total, const QString &description)
 void TRunRegistry::Report(int done, double codEmpl, const QString &nomEmpl, const QString &description,
                           bool force)
 {
-    if (!force && m_sinceReport.isValid() && m_sinceReport.elapsed() < ReportIntervalMs)
+    if (!force && m_sinceReport.isValid() && m_sinceReport.elapsed() < m_reportIntervalMs)
         return;
     TParams params = keyParams(m_identity);
     params.CreateParam(ftInteger, QStringLiteral("PIN_NRO_REGI"), ptInput).SetAsInteger(done);

@@ -20,21 +20,20 @@ struct TRunState
 class TRunRegistry
 {
 public:
-    TRunRegistry(std::unique_ptr<TDbConnection> connection, TRunIdentity identity);
+    TRunRegistry(std::unique_ptr<TDbConnection> connection, TRunIdentity identity, int reportIntervalMs);
 
     // Replaces a row that an earlier run of the same key left behind.
     void Start(int total, const QString &description);
-    // Writes the state when `force` or when the last write is older than ReportIntervalMs.
+    // Writes the state when `force` or when the last write is older than the report interval.
     void Report(int done, double codEmpl, const QString &nomEmpl, const QString &description,
                 bool force = false);
 
     // The row of the identity, when there is one.
     static std::optional<TRunState> Read(TDbConnection &connection, const TRunIdentity &identity);
 
-    static constexpr int ReportIntervalMs = 100;
-
 private:
     std::unique_ptr<TDbConnection> m_connection;
     const TRunIdentity m_identity;
+    const int m_reportIntervalMs;
     QElapsedTimer m_sinceReport;
 };

@@ -35,14 +35,15 @@ inline TServerDatabaseSettings FreshPgDatabase()
 class THoursServer
 {
 public:
-    THoursServer(const TServerDatabaseSettings &settings, const THoursSeed &seed)
+    THoursServer(const TServerDatabaseSettings &settings, const THoursSeed &seed,
+                 const QStringList &serverArguments = {})
         : Server(settings), m_database(Server.Database())
     {
         Server.AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {Company, OtherCompany});
         Server.AddUser(QStringLiteral("LUIS"), Password, QStringLiteral("A"), {OtherCompany});
         Db = m_database.OpenConnection();
         Seed(*Db, seed);
-        Server.Start();
+        Server.Start(serverArguments);
     }
 
     std::unique_ptr<THoursClient> Client(const QString &user = QStringLiteral("ANA"),

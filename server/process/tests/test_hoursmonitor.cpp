@@ -1,5 +1,6 @@
 // A monitor polling the run's registry row through "DtsPGnRgpro" on a connection of its own, as the
-// module's progress display does, sees the items done grow while a large run works.
+// module's progress display does, sees the items done grow while a run works. The server writes the
+// row on every row judged, so what the monitor can see does not hang on how fast this machine is.
 
 #include "server/process/testing/hoursserver.h"
 
@@ -25,8 +26,8 @@ TEST_P(HoursMonitor, SeesItemsDoneGrowDuringALargeRun)
         ZM_REQUIRE_PG();
         settings = FreshPgDatabase();
     }
-    const THoursSeed seed{.Employees = 6000, .ConceptsPerEmployee = 5, .Periods = 2, .DaysPerPeriod = 1};
-    THoursServer world(settings, seed);
+    const THoursSeed seed{.Employees = 1000, .ConceptsPerEmployee = 3, .Periods = 2, .DaysPerPeriod = 1};
+    THoursServer world(settings, seed, {QStringLiteral("--progress-ms"), QStringLiteral("0")});
     auto form = world.Client();
 
     TGenericAnswer run;
