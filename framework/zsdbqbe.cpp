@@ -20,25 +20,14 @@ const QString ParamPrefix = QStringLiteral("P_QBE_");
 // The text the user typed, as a value of the field's type (dates in the button's format).
 Variant QbeValue(const TField &field, const QString &text, const QString &dateFormat)
 {
-    switch (field.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftShortint:
-    case ftByte:
-    case ftLongWord:
+    switch (FieldFamily(field.DataType())) {
+    case TFieldFamily::Integer:
         return Variant(Variant(text).AsInt64());
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftSingle:
+    case TFieldFamily::Real:
         return Variant(Variant(text).AsDouble());
-    case ftDate:
-    case ftDateTime:
-    case ftTimeStamp: {
+    case TFieldFamily::DateTime: {
+        if (field.DataType() == ftTime) // a time of day is no date: compared as typed
+            return Variant(text);
         rtl::TFormatSettings settings = rtl::FormatSettings();
         if (!dateFormat.trimmed().isEmpty())
             settings.ShortDateFormat = dateFormat;

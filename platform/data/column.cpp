@@ -4,38 +4,21 @@ namespace {
 
 TColumn::Kind kindOf(TFieldType type)
 {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftShortint:
-    case ftByte:
-    case ftLongWord:
-    case ftBoolean:
-    case ftCurrency:
+    switch (FieldFamily(type)) {
+    case TFieldFamily::Integer:
+    case TFieldFamily::Boolean:
         return TColumn::Integer;
-    case ftFloat:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftSingle:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp:
+    case TFieldFamily::Real: // a currency is kept as its scaled whole number, exactly
+        return type == ftCurrency ? TColumn::Integer : TColumn::Real;
+    case TFieldFamily::DateTime:
         return TColumn::Real;
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftWideMemo:
-    case ftBlob:
-    case ftGraphic:
+    case TFieldFamily::Text:
+    case TFieldFamily::Binary:
         return TColumn::Text;
-    default:
-        return TColumn::Any;
+    case TFieldFamily::Other:
+        break;
     }
+    return TColumn::Any;
 }
 
 } // namespace

@@ -75,17 +75,18 @@ void TField::SetValue(const Variant &value)
 
 namespace {
 
-Variant ranged(const TField &field, const Variant &value, int64_t min, int64_t max)
+Variant ranged(const TField &field, const Variant &value)
 {
     const int64_t number = value.AsInt64();
-    if (number < min || number > max)
+    const TIntegerRange range = IntegerRange(field.DataType());
+    if (number < range.Min || number > range.Max)
         throw EDatabaseError(
             QStringLiteral("'%1' is not a valid value for field '%2'. The allowed range is %3 to %4")
                 .arg(number)
                 .arg(field.FieldName())
-                .arg(min)
-                .arg(max));
-    return max > INT32_MAX ? Variant(number) : Variant(int32_t(number));
+                .arg(range.Min)
+                .arg(range.Max));
+    return range.Max > INT32_MAX ? Variant(number) : Variant(int32_t(number));
 }
 
 } // namespace
@@ -114,13 +115,10 @@ Variant TField::Coerce(const Variant &value) const
     case ftAutoInc:
         return Variant(value.AsInteger());
     case ftShortint:
-        return ranged(*this, value, INT8_MIN, INT8_MAX);
     case ftByte:
-        return ranged(*this, value, 0, UINT8_MAX);
     case ftWord:
-        return ranged(*this, value, 0, UINT16_MAX);
     case ftLongWord:
-        return ranged(*this, value, 0, UINT32_MAX);
+        return ranged(*this, value);
     case ftLargeint:
         return Variant(value.AsInt64());
     case ftBoolean:

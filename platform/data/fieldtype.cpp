@@ -46,7 +46,7 @@ bool operator==(const TFieldDefs &a, const TFieldDefs &b)
     return a.m_items == b.m_items;
 }
 
-bool IsStringFieldType(TFieldType type)
+TFieldFamily FieldFamily(TFieldType type)
 {
     switch (type) {
     case ftString:
@@ -54,8 +54,56 @@ bool IsStringFieldType(TFieldType type)
     case ftWideString:
     case ftMemo:
     case ftWideMemo:
-        return true;
+        return TFieldFamily::Text;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftShortint:
+    case ftByte:
+    case ftLongWord:
+        return TFieldFamily::Integer;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftSingle:
+        return TFieldFamily::Real;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        return TFieldFamily::DateTime;
+    case ftBoolean:
+        return TFieldFamily::Boolean;
+    case ftBlob:
+    case ftGraphic:
+        return TFieldFamily::Binary;
+    case ftUnknown:
+    case ftVariant:
+        break;
+    }
+    return TFieldFamily::Other;
+}
+
+TIntegerRange IntegerRange(TFieldType type)
+{
+    switch (type) {
+    case ftShortint:
+        return {INT8_MIN, INT8_MAX};
+    case ftByte:
+        return {0, UINT8_MAX};
+    case ftSmallint:
+        return {INT16_MIN, INT16_MAX};
+    case ftWord:
+        return {0, UINT16_MAX};
+    case ftInteger:
+    case ftAutoInc:
+        return {INT32_MIN, INT32_MAX};
+    case ftLongWord:
+        return {0, UINT32_MAX};
     default:
-        return false;
+        return {INT64_MIN, INT64_MAX};
     }
 }

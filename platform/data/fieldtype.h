@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 enum TFieldType {
@@ -69,5 +70,34 @@ private:
 
 bool operator==(const TFieldDef &a, const TFieldDef &b);
 
+// What a type's values are, for code that treats a whole family of types alike.
+enum class TFieldFamily {
+    Text,     // ftString, ftFixedChar, ftWideString, ftMemo, ftWideMemo
+    Integer,  // ftSmallint, ftInteger, ftWord, ftLargeint, ftAutoInc, ftShortint, ftByte, ftLongWord
+    Real,     // ftFloat, ftCurrency, ftBCD, ftFMTBcd, ftSingle
+    DateTime, // ftDate, ftTime, ftDateTime, ftTimeStamp
+    Boolean,  // ftBoolean
+    Binary,   // ftBlob, ftGraphic
+    Other     // ftUnknown, ftVariant
+};
+TFieldFamily FieldFamily(TFieldType type);
+
 // True for the types whose values are text and whose Size limits the length.
-bool IsStringFieldType(TFieldType type);
+inline bool IsStringFieldType(TFieldType type)
+{
+    return FieldFamily(type) == TFieldFamily::Text;
+}
+
+inline bool IsNumericFieldType(TFieldType type)
+{
+    const TFieldFamily family = FieldFamily(type);
+    return family == TFieldFamily::Integer || family == TFieldFamily::Real;
+}
+
+// The values an integer type can hold; the 64-bit range for every other type.
+struct TIntegerRange
+{
+    int64_t Min;
+    int64_t Max;
+};
+TIntegerRange IntegerRange(TFieldType type);

@@ -7,28 +7,6 @@
 
 namespace {
 
-bool isNumeric(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftSingle:
-    case ftShortint:
-    case ftByte:
-    case ftLongWord:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QColor textOn(const QColor &background)
 {
     return background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
@@ -180,7 +158,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         return textOn(current ? ColorFoco : index.row() % 2 == 0 ? ColorFilaA : ColorFilaB);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
-                                   (isNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
+                                   (IsNumericFieldType(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
     default:
         return {};
     }

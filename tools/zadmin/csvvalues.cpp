@@ -5,67 +5,25 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 enum class TKind { Integer, Number, Date, Text, Other };
 
+// Dates travel as days; a time of day and a generated key have no CSV form.
 TKind KindOf(TFieldType type)
 {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftShortint:
-    case ftByte:
-    case ftLongWord:
-        return TKind::Integer;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftSingle:
+    switch (FieldFamily(type)) {
+    case TFieldFamily::Integer:
+        return type == ftAutoInc ? TKind::Other : TKind::Integer;
+    case TFieldFamily::Real:
         return TKind::Number;
-    case ftDate:
-    case ftDateTime:
-    case ftTimeStamp:
-        return TKind::Date;
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftWideMemo:
+    case TFieldFamily::DateTime:
+        return type == ftTime ? TKind::Other : TKind::Date;
+    case TFieldFamily::Text:
         return TKind::Text;
     default:
         return TKind::Other;
-    }
-}
-
-struct TRange
-{
-    qint64 Min;
-    qint64 Max;
-};
-
-TRange RangeOf(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-        return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
-    case ftInteger:
-        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    case ftWord:
-        return {0, std::numeric_limits<uint16_t>::max()};
-    case ftShortint:
-        return {std::numeric_limits<int8_t>::min(), std::numeric_limits<int8_t>::max()};
-    case ftByte:
-        return {0, std::numeric_limits<uint8_t>::max()};
-    case ftLongWord:
-        return {0, std::numeric_limits<uint32_t>::max()};
-    default:
-        return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     }
 }
 
@@ -76,7 +34,7 @@ Variant ParseInteger(const QString &text, TFieldType type)
     const qint64 value = ok ? text.toLongLong(&ok) : 0;
     if (!ok)
         throw Exception(QStringLiteral("entero inválido \"%1\"").arg(text));
-    const TRange range = RangeOf(type);
+    const TIntegerRange range = IntegerRange(type);
     if (value < range.Min || value > range.Max)
         throw Exception(QStringLiteral("%1 fuera del rango %2 a %3").arg(text).arg(range.Min).arg(range.Max));
     return Variant(int64_t(value));
