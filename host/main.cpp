@@ -25,6 +25,18 @@ void Escribir(const QString &texto)
     std::fprintf(stderr, "zmenu: %s\n", qUtf8Printable(texto));
 }
 
+// Headless, the offscreen platform tells of window features it lacks and Qt of a session without a
+// runtime directory; with no window and no desktop session neither is news to whoever reads the output.
+QtMessageHandler g_manejadorQt = nullptr;
+
+void SinAvisosDeEscritorio(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto)
+{
+    if (tipo == QtWarningMsg && (texto.startsWith(u"This plugin does not support") ||
+                                 texto.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_manejadorQt(tipo, contexto, texto);
+}
+
 bool HayPantalla()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
@@ -170,6 +182,7 @@ int main(int argc, char *argv[])
         // No window at all: the module answers its message boxes on the standard output.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("ZM_BATCH_MESSAGES", "1");
+        g_manejadorQt = qInstallMessageHandler(SinAvisosDeEscritorio);
     } else if (!HayPantalla()) {
         if (opciones.Modo != TModoZmenu::Prueba) {
             Escribir(QStringLiteral("no hay pantalla (DISPLAY); sin ella corren solo --selftest y --batch"));
