@@ -2,8 +2,8 @@
 
 // Test support for the library's database services: a database named by a settings file of its own,
 // its schema applied, the program master seeded, and the data module configured from it. Each test
-// executable derives CasosGnLibre from FixtureGnLibre, says which database in Base() and includes the
-// shared cases.
+// executable names CasosGnLibre after FixtureGnLibreSQLite or FixtureGnLibrePg (gnlibrepg.h) and
+// includes the shared cases.
 
 #include "library/ugnlibre.h"
 #include "schema/schemascripts.h"
@@ -142,4 +142,14 @@ protected:
     ParametrosBD parametros;
     std::unique_ptr<SDatabase> conexion; // destroyed after the module whose queries use it
     std::unique_ptr<TDtmGnLibre> modulo;
+};
+
+// The library on an SQLite file of the test's own directory.
+class FixtureGnLibreSQLite : public FixtureGnLibre
+{
+protected:
+    ParametrosBD Base() override
+    {
+        return {QStringLiteral("SQLite"), {}, 0, dir.filePath(QStringLiteral("gnlibre.db")), {}, {}};
+    }
 };

@@ -1,13 +1,6 @@
 #include "library/testing/gnlibredb.h"
 
-class CasosGnLibre : public FixtureGnLibre
-{
-protected:
-    ParametrosBD Base() override
-    {
-        return {QStringLiteral("SQLite"), {}, 0, dir.filePath(QStringLiteral("gnlibre.db")), {}, {}};
-    }
-};
+using CasosGnLibre = FixtureGnLibreSQLite;
 
 #include "library/testing/casos_log.inc"
 

@@ -1,16 +1,11 @@
 #include "library/testing/gnlibredb.h"
 
-class CasosGnLibre : public FixtureGnLibre
+class CasosGnLibre : public FixtureGnLibreSQLite
 {
 protected:
-    ParametrosBD Base() override
-    {
-        return {QStringLiteral("SQLite"), {}, 0, dir.filePath(QStringLiteral("gnlibre.db")), {}, {}};
-    }
-
     void SetUp() override
     {
-        FixtureGnLibre::SetUp();
+        FixtureGnLibreSQLite::SetUp();
         Ejecutar(QStringLiteral("CREATE TABLE T (A INTEGER, B VARCHAR(10))"));
         query.setObjectName(QStringLiteral("QryGnDloge"));
         query.SetConnection(conexion.get());
