@@ -3,7 +3,9 @@
 // A real zappserver on a fresh database with the demo data (company 1, prototypes 10 and 11) and
 // the user ANA of companies 1 and 2.
 
+#include "framework/sdcomconnection.h"
 #include "framework/session.h"
+#include "server/appsession.h"
 #include "server/testing/serverprocess.h"
 #include "tools/zadmin/demodata.h"
 
@@ -28,6 +30,16 @@ protected:
     void TearDown() override { LimpiarSesion(); }
 
     QString Address() const { return m_server.Host() + u':' + QString::number(m_server.Port()); }
+
+    // Opens the connection on the DCOM route as the demo user.
+    void Connect(SDCOMConnection &connection) const
+    {
+        connection.ComputerName = Address();
+        connection.ServerGUID = DcomClassId;
+        connection.UserName = DemoUser;
+        connection.Password = DemoPassword;
+        connection.Open();
+    }
 
     TServerProcess m_server;
 };

@@ -16,11 +16,7 @@ protected:
     void SetUp() override
     {
         DemoServer::SetUp();
-        m_connection.ComputerName = Address();
-        m_connection.ServerGUID = DcomClassId;
-        m_connection.UserName = DemoUser;
-        m_connection.Password = DemoPassword;
-        m_connection.Open();
+        Connect(m_connection);
     }
 
     TDateTime Day(int offset) const

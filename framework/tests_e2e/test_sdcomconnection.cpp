@@ -53,21 +53,12 @@ INSTANTIATE_TEST_SUITE_P(Both, Routes, ::testing::Values(TRoute{"Dcom", false}, 
 class Connection : public DemoServer
 {
 protected:
-    void Open()
-    {
-        m_connection.ComputerName = Address();
-        m_connection.ServerGUID = DcomClassId;
-        m_connection.UserName = DemoUser;
-        m_connection.Password = DemoPassword;
-        m_connection.Open();
-    }
-
     SDCOMConnection m_connection;
 };
 
 TEST_F(Connection, ByReferenceArgumentsComeBackAsTheServerLeftThem)
 {
-    Open();
+    Connect(m_connection);
     QList<Variant> args{rtl::VarArrayOf({Variant(QStringLiteral("\"ZNmTprot\",\"ZNmTprot\""))}),
                         Variant(QStringLiteral("ANA x 1A")), Variant(QStringLiteral("A")), Variant(DemoUser),
                         Variant()};

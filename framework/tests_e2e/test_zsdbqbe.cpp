@@ -19,11 +19,7 @@ protected:
     void SetUp() override
     {
         DemoServer::SetUp();
-        m_connection.ComputerName = Address();
-        m_connection.ServerGUID = DcomClassId;
-        m_connection.UserName = DemoUser;
-        m_connection.Password = DemoPassword;
-        m_connection.Open();
+        Connect(m_connection);
         m_temporal.RemoteServer = &m_connection;
         m_temporal.ProviderName = QStringLiteral("DtsPTemporal");
     }
