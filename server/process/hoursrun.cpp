@@ -152,7 +152,7 @@ std::unordered_set<double> activeEmployees(TDbConnection &connection, int16_t co
     return result;
 }
 
-// The rows of the hours statement, read under the read-only guard.
+// The rows of the hours statement, read under the read-only guard and the server's row cap.
 std::vector<THoursRow> hoursList(const TCallContext &context, const THoursRequest &request)
 {
     TParams params;
@@ -162,7 +162,8 @@ std::vector<THoursRow> hoursList(const TCallContext &context, const THoursReques
     params.CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput).SetAsDate(request.FecFina);
     std::vector<THoursRow> rows;
     try {
-        ScanReadOnlyQuery(context, request.Statement, params, {}, [&](TReadOnlyCursor &cursor) {
+        const TReadOnlyQueryLimits limits{.MaxRows = context.Limits.MaxRows};
+        ScanReadOnlyQuery(context, request.Statement, params, limits, [&](TReadOnlyCursor &cursor) {
             const THoursColumns columns(cursor.Query().record());
             while (cursor.Next())
                 rows.push_back(hoursRow(cursor.Query(), columns));

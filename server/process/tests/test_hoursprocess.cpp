@@ -220,6 +220,25 @@ TEST_P(HoursProcess, BadRequestsAreRefusedWithAClearText)
     }
 }
 
+// The server's row cap bounds the hours list as well: a list one row longer is refused whole.
+TEST(HoursProcessRowCap, AListOverTheServersCapIsRefusedAndOneAtItRuns)
+{
+    for (const int cap : {Seed.Rows() - 1, Seed.Rows()}) {
+        SCOPED_TRACE(cap);
+        THoursServer world({}, Seed, {QStringLiteral("--max-rows"), QString::number(cap)});
+        const TGenericAnswer run =
+            world.Client()->Procesar(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay());
+        const QString text = run.Answer[0].AsString();
+        if (cap < Seed.Rows()) {
+            EXPECT_NE(run.Result, 0);
+            EXPECT_TRUE(text.contains(QStringLiteral("más de %1 filas").arg(cap))) << text.toStdString();
+            EXPECT_TRUE(ReadPayroll(*world.Db).empty());
+        } else {
+            EXPECT_EQ(run.Result, 0) << text.toStdString();
+        }
+    }
+}
+
 TEST_P(HoursProcess, ProgressOnlyForTheCallersOwnRuns)
 {
     const QString guid = rtl::CreateGUIDString();
