@@ -23,6 +23,24 @@ bool NombreOcupado(const QString &pStFileName)
     return info.exists() || info.isSymLink();
 }
 
+// Linux has no share modes: "held open by someone" means that another open file description holds a
+// lock on it (fcntl record or OFD lock, or flock). A file that cannot be opened in pInModo (read-only,
+// no rights, a directory) cannot be had exclusively either.
+bool SinAccesoExclusivo(const QString &pStFileName, int pInModo)
+{
+    const int fd = ::open(QFile::encodeName(pStFileName).constData(), pInModo | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    struct flock bloqueo
+    {
+    };
+    bloqueo.l_type = F_WRLCK;
+    bloqueo.l_whence = SEEK_SET;
+    const bool enUso = ::fcntl(fd, F_OFD_SETLK, &bloqueo) == -1 || ::flock(fd, LOCK_EX | LOCK_NB) == -1;
+    ::close(fd); // also drops the probe's locks
+    return enUso;
+}
+
 } // namespace
 
 // The result stays in the folder of pStFileName: only "_" and digits are added to the base name,
@@ -58,7 +76,7 @@ void TDtmGnLibre::GenerarSecuenciaArchivo(const QString &pStFileName, const QStr
         const QString archivo =
             pStFileName + rtl::FormatFloat(QStringLiteral("00#"), rtl::Random(100)) + u'.' + pStFileExt;
         // A missing file is free; an existing one is reused when it can be opened for writing.
-        if (!ArchivoenUso(archivo)) {
+        if (!NombreOcupado(archivo) || !SinAccesoExclusivo(archivo, O_WRONLY)) {
             pStArchivoError = archivo;
             return;
         }
@@ -67,22 +85,7 @@ void TDtmGnLibre::GenerarSecuenciaArchivo(const QString &pStFileName, const QStr
                     pStFileExt);
 }
 
-// Linux has no share modes: "held open by someone" means that another open file description holds a
-// lock on it (fcntl record or OFD lock, or flock). A file that cannot be opened for reading and writing
-// (read-only, no rights, a directory) counts as in use too.
 bool TDtmGnLibre::ArchivoenUso(const QString &pStFileName) const
 {
-    if (!NombreOcupado(pStFileName))
-        return false;
-    const int fd = ::open(QFile::encodeName(pStFileName).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
-    struct flock bloqueo
-    {
-    };
-    bloqueo.l_type = F_WRLCK;
-    bloqueo.l_whence = SEEK_SET;
-    const bool enUso = ::fcntl(fd, F_OFD_SETLK, &bloqueo) == -1 || ::flock(fd, LOCK_EX | LOCK_NB) == -1;
-    ::close(fd); // also drops the probe's locks
-    return enUso;
+    return NombreOcupado(pStFileName) && SinAccesoExclusivo(pStFileName, O_RDWR);
 }

@@ -146,6 +146,16 @@ TEST_F(ArchivosTest, NumberedNameTakesTheFirstFreeOrReusableNumber)
         {"log.2024.txt", {}, {}, false, "log.2024_001.txt"},
         {"x.log.log", {}, {}, false, "x_001.log"},
         {"informe", {}, {}, true, "_001"},
+        {"log_001.txt", {}, {}, false, "log_001_001.txt"},
+        {"log.txt", {"log_001.txt", "log_002.txt"}, {"log_001.txt"}, true, "log_002.txt"},
+        {"log.txt", {"log_001.txt", "log_002.txt"}, {"log_001.txt"}, false, "log_003.txt"},
+        // the extension is the last dot and what follows; the base name ends where its text first occurs
+        {"log.", {}, {}, false, "log_001."},
+        {".txt", {}, {}, false, "_001.txt"},
+        {"a.txtb.txt", {}, {}, false, "a_001.txt"},
+        {"LOG.txt.TXT", {}, {}, false, "LOG.txt_001.TXT"},
+        {"sub.d/informe", {}, {}, false, "sub.d/_001"},
+        {"sub.d/log.txt", {}, {}, false, "sub.d/log_001.txt"},
     };
     for (const Caso &caso : casos) {
         NuevaCarpeta(QStringLiteral("caso%1").arg(&caso - casos));
@@ -213,10 +223,10 @@ TEST_F(ArchivosTest, FileThatCannotBeOpenedForWritingCountsAsInUse)
     EXPECT_TRUE(m_libre.ArchivoenUso(Ruta("solo_lectura.txt")));
 }
 
-// The name for a number from 0 to 99, as the random form writes it.
+// The name for a number from 0 to 99: three digits, zero-padded.
 QString NombreAleatorio(const QString &raiz, int numero)
 {
-    return raiz + rtl::FormatFloat(QStringLiteral("00#"), numero) + QStringLiteral(".err");
+    return raiz + QString::asprintf("%03d", numero) + QStringLiteral(".err");
 }
 
 TEST_F(ArchivosTest, RandomNameAppendsAZeroPaddedNumberAndTheExtension)
@@ -224,24 +234,46 @@ TEST_F(ArchivosTest, RandomNameAppendsAZeroPaddedNumberAndTheExtension)
     QString archivo;
     m_libre.GenerarSecuenciaArchivo(Ruta("errores"), "err", archivo);
     const QRegularExpression forma(
-        QStringLiteral("^%1(\\d+)\\.err$").arg(QRegularExpression::escape(Ruta("errores"))));
-    const QRegularExpressionMatch partes = forma.match(archivo);
-    ASSERT_TRUE(partes.hasMatch()) << archivo.toStdString();
-    EXPECT_GE(partes.captured(1).size(), 2);
-    EXPECT_LE(partes.captured(1).toInt(), 99);
+        QStringLiteral("^%1(0\\d\\d)\\.err$").arg(QRegularExpression::escape(Ruta("errores"))));
+    EXPECT_TRUE(forma.match(archivo).hasMatch()) << archivo.toStdString();
 }
 
 TEST_F(ArchivosTest, RandomNameFindsTheOnlyFreeNumber)
 {
-    for (int numero = 0; numero < 100; ++numero) {
-        if (numero == 42)
-            continue;
-        Crear(NombreAleatorio("e", numero));
-        Retener(NombreAleatorio("e", numero), Retencion::BloqueoOfd);
+    const struct
+    {
+        int libre;
+        const char *esperado;
+    } casos[] = {{0, "e000.err"}, {7, "e007.err"}, {42, "e042.err"}, {99, "e099.err"}};
+    for (const auto &caso : casos) {
+        NuevaCarpeta(QStringLiteral("libre%1").arg(caso.libre));
+        for (int numero = 0; numero < 100; ++numero) {
+            if (numero == caso.libre)
+                continue;
+            Crear(NombreAleatorio("e", numero));
+            Retener(NombreAleatorio("e", numero), Retencion::BloqueoOfd);
+        }
+        QString archivo;
+        m_libre.GenerarSecuenciaArchivo(Ruta("e"), "err", archivo);
+        EXPECT_EQ(archivo, Ruta(caso.esperado));
     }
+}
+
+// The random form only needs to write the file; the in-use probe needs to read it too.
+TEST_F(ArchivosTest, RandomNameReusesAFileThatCanOnlyBeWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    for (int numero = 0; numero < 100; ++numero) {
+        Crear(NombreAleatorio("e", numero));
+        if (numero != 7)
+            Retener(NombreAleatorio("e", numero), Retencion::BloqueoOfd);
+    }
+    ASSERT_TRUE(QFile::setPermissions(Ruta("e007.err"), QFile::WriteOwner));
     QString archivo;
     m_libre.GenerarSecuenciaArchivo(Ruta("e"), "err", archivo);
-    EXPECT_EQ(archivo, Ruta("e042.err"));
+    EXPECT_EQ(archivo, Ruta("e007.err"));
+    EXPECT_TRUE(m_libre.ArchivoenUso(Ruta("e007.err")));
 }
 
 TEST_F(ArchivosTest, RandomNameReusesAnExistingFileNobodyHolds)
