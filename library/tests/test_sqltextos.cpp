@@ -34,6 +34,11 @@ TEST(SentenciaWhere, CutsTheStatementsOwnClauseKeepingItsCase)
         {"SELECT * FROM T\nWHERE A = 1\nORDER BY B\n", "WHERE A = 1\n"},
         {"SELECT * FROM T WHERE(A = 1)ORDER BY B", "WHERE(A = 1)"},
         {"SELECT * FROM T WHERE A = 1\nGROUP\n   BY A", "WHERE A = 1\n"},
+        {"select * from t where a = 1 group by b order by c", "where a = 1 "},
+        {"SELECT * FROM T WHERE A = 1\tORDER BY B", "WHERE A = 1\t"},
+        {"SELECT * FROM T WHERE A = 1  HAVING COUNT(*) > 1 ORDER BY B", "WHERE A = 1  HAVING COUNT(*) > 1 "},
+        {"SELECT * FROM T ORDER BY B", ""},
+        {"WHERE", "WHERE"},
     };
     for (const CasoWhere &caso : casos) {
         TClientDataSet qry;
@@ -144,6 +149,11 @@ TEST_F(VerOrden, ReplacesTheStatementsOrderingAndReopens)
          "2",
          {"SELECT A, B FROM T WHERE B <> 'order by' ", " ORDER BY 2"},
          "2 3 1"},
+        // everything from the keyword on goes, the lines after it too
+        {{"SELECT A, B FROM T", "ORDER BY B,", "A"},
+         "A DESC",
+         {"SELECT A, B FROM T\n", " ORDER BY A DESC"},
+         "3 2 1"},
         // the subquery keeps its own ordering (it picks the rows); only the statement's is replaced
         {{"SELECT A, B FROM (SELECT A, B FROM T ORDER BY A LIMIT 2)", "ORDER BY A"},
          "B",

@@ -103,6 +103,14 @@ TEST_F(DivisionPolitica, LocalQuerysNamesTheFourLevels)
         // the lower codes belong to their country
         {int32_t(51), int32_t(5), int32_t(1), int32_t(3), {"PERU", NoExiste, NoExiste, NoExiste}},
         {int32_t(99), int32_t(5), int32_t(1), Nulo, {NoExiste, NoExiste, NoExiste, ""}},
+        {int32_t(57), Nulo, Nulo, Nulo, {"COLOMBIA", NoExiste, NoExiste, ""}},
+        {int32_t(57), int32_t(5), int32_t(1), Variant(), {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", ""}},
+        // codes of other kinds are compared by value; a locality 0 of any kind is no locality
+        {"57", "5", "1", "3", {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "SANTA ELENA"}},
+        {57.0, int16_t(5), int32_t(1), 3.0, {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "SANTA ELENA"}},
+        {int32_t(57), int32_t(5), int32_t(1), int16_t(0), {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", ""}},
+        {int32_t(57), int32_t(5), int32_t(1), 0.0, {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", ""}},
+        {int32_t(57), int32_t(5), int32_t(1), int16_t(-1), {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", NoExiste}},
     };
     for (const auto &caso : casos) {
         Nombres nombres{"x", "x", "x", "x"};
