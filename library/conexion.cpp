@@ -2,9 +2,12 @@
 
 #include "platform/rtl/inifile.h"
 
+#include <limits>
+
 namespace {
 
 const QString SeccionBaseDatos = QStringLiteral("BaseDatos");
+constexpr int16_t VersionPorDefecto = 65;
 
 } // namespace
 
@@ -59,5 +62,10 @@ void TDtmGnLibre::DBGnLibreAfterConnect(QObject *)
 int16_t TDtmGnLibre::VersionMSSQL() const
 {
     const TIniFile version(rtl::SettingsFilePath());
-    return static_cast<int16_t>(version.ReadInteger(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), 65));
+    const int valor =
+        version.ReadInteger(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), VersionPorDefecto);
+    // A number beyond the 16-bit result is no valid version: cut down, it would read as another one.
+    return valor >= std::numeric_limits<int16_t>::min() && valor <= std::numeric_limits<int16_t>::max()
+               ? static_cast<int16_t>(valor)
+               : VersionPorDefecto;
 }

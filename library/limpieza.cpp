@@ -27,16 +27,25 @@ QString Normalizado(const QString &pStValor)
     return pStValor.mid(inicio, fin - inicio).toUpper();
 }
 
-// Sends one statement; raises pStPrefijo + the server's text when EjecutarSQL answers 1.
-void Ejecutar(IAppServer &pDcomCnction, const QString &pStSentencia, int16_t pSmCodEmpr, int32_t pInSessionID,
-              const QString &pStCodUsua, const QString &pStCodProg, const QString &pStPrefijo)
+// The request of one statement: its text, then its four values in the order of its parameters.
+Variant Solicitud(const QString &pStSentencia, int16_t pSmCodEmpr, int32_t pInSessionID,
+                  const QString &pStCodUsua, const QString &pStCodProg)
 {
-    QList<Variant> args{rtl::VarArrayOf({Variant(pStSentencia), Variant(pSmCodEmpr), Variant(pInSessionID),
-                                         Variant(pStCodUsua), Variant(pStCodProg)}),
-                        Variant(), Variant(QString())};
+    return rtl::VarArrayOf({Variant(pStSentencia), Variant(pSmCodEmpr), Variant(pInSessionID),
+                            Variant(pStCodUsua), Variant(pStCodProg)});
+}
+
+// Sends one request; raises pStPrefijo + the server's text when EjecutarSQL answers 1. The answer and
+// the error text come back in pVaDataOut and pVaError, for the caller's next statement.
+void Ejecutar(IAppServer &pDcomCnction, const Variant &pVaDataIn, Variant &pVaDataOut, Variant &pVaError,
+              const QString &pStPrefijo)
+{
+    QList<Variant> args{pVaDataIn, pVaDataOut, pVaError};
     const Variant resultado = pDcomCnction.Call(QStringLiteral("EjecutarSQL"), args);
-    if (!rtl::VarIsNull(resultado) && !rtl::VarIsEmpty(resultado) && resultado == Variant(int32_t(1)))
-        throw Exception(pStPrefijo + rtl::VarToStr(args[2]));
+    pVaDataOut = args[1];
+    pVaError = args[2];
+    if (resultado == Variant(int32_t(1)))
+        throw Exception(pStPrefijo + rtl::VarToStr(pVaError));
 }
 
 } // namespace
@@ -44,15 +53,23 @@ void Ejecutar(IAppServer &pDcomCnction, const QString &pStSentencia, int16_t pSm
 void TDtmGnLibre::LimpiarLogErrores(IAppServer &pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
                                     const QString &pStCodUsua, const QString &pStCodProg)
 {
-    Ejecutar(pDcomCnction, StDeleteDloge, pSmCodEmpr, pInSessionID, Normalizado(pStCodUsua),
-             Normalizado(pStCodProg), QStringLiteral("Error al Borrar el Detalle del Log de Errores: "));
-    Ejecutar(pDcomCnction, StDeleteLogpr, pSmCodEmpr, pInSessionID, Normalizado(pStCodUsua),
-             Normalizado(pStCodProg), QStringLiteral("Error al Borrar el Log de Errores: "));
+    Variant dataOut;
+    Variant error{QString()};
+    Ejecutar(
+        pDcomCnction,
+        Solicitud(StDeleteDloge, pSmCodEmpr, pInSessionID, Normalizado(pStCodUsua), Normalizado(pStCodProg)),
+        dataOut, error, QStringLiteral("Error al Borrar el Detalle del Log de Errores: "));
+    Ejecutar(
+        pDcomCnction,
+        Solicitud(StDeleteLogpr, pSmCodEmpr, pInSessionID, Normalizado(pStCodUsua), Normalizado(pStCodProg)),
+        dataOut, error, QStringLiteral("Error al Borrar el Log de Errores: "));
 }
 
 void TDtmGnLibre::LimpiarRegistroProc(IAppServer &pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
                                       const QString &pStCodUsua, const QString &pStCodProg)
 {
-    Ejecutar(pDcomCnction, StDeleteRgpro, pSmCodEmpr, pInSessionID, pStCodUsua, pStCodProg,
-             QStringLiteral("Error al Borrar el Registro del Proceso: "));
+    Variant dataOut;
+    Variant error{QString()};
+    Ejecutar(pDcomCnction, Solicitud(StDeleteRgpro, pSmCodEmpr, pInSessionID, pStCodUsua, pStCodProg),
+             dataOut, error, QStringLiteral("Error al Borrar el Registro del Proceso: "));
 }

@@ -29,6 +29,27 @@ TEST_F(CasosGnLibre, ConnectionComesFromTheSettingsAndOpensOnFirstUse)
     EXPECT_TRUE(sinBase.DBGnLibre->Database.isEmpty());
 }
 
+TEST_F(CasosGnLibre, ConnectionNeverPromptsAndReadsDecimalsAsFloatsAndWideTextsAsText)
+{
+    EscribirAjustes(QStringLiteral("[Servidor]\nport=1\n"));
+    TDtmGnLibre sinAjustes;
+    const SDatabase &db = *sinAjustes.DBGnLibre;
+    EXPECT_EQ(db.objectName(), QStringLiteral("DBGnLibre"));
+    EXPECT_TRUE(db.Server.isEmpty());
+    EXPECT_TRUE(db.UserName.isEmpty());
+    EXPECT_TRUE(db.Password.isEmpty());
+    EXPECT_FALSE(db.LoginPrompt);
+    EXPECT_FALSE(db.STransac);
+    EXPECT_EQ(db.SIsolationLevel, 0);
+    EXPECT_TRUE(static_cast<bool>(db.AfterConnect));
+    const std::pair<TFieldType, TFieldType> mapeos[] = {
+        {ftBCD, ftFloat},         {ftFMTBcd, ftFloat},    {ftTimeStamp, ftDateTime},
+        {ftWideString, ftString}, {ftInteger, ftInteger}, {ftString, ftString},
+    };
+    for (const auto &[origen, destino] : mapeos)
+        EXPECT_EQ(db.MapDataType(origen), destino) << int(origen);
+}
+
 TEST_F(CasosGnLibre, VersionMSSQLReadsTheSettingsWith65ByDefault)
 {
     const std::pair<const char *, int16_t> casos[] = {
@@ -36,6 +57,18 @@ TEST_F(CasosGnLibre, VersionMSSQLReadsTheSettingsWith65ByDefault)
         {"[VERSION]\nMSSQL=abc\n", 65},
         {"[VERSION]\nORA=11\n", 65},
         {"[OTRA]\nMSSQL=2012\n", 65},
+        {"[VERSION]\nMSSQL=\n", 65},
+        {"[VERSION]\nMSSQL=2008abc\n", 65},
+        {"[VERSION]\nMSSQL=20.08\n", 65},
+        {"[version]\nmssql = 2012 \n", 2012},
+        {"[VERSION]\nMSSQL=0\n", 0},
+        {"[VERSION]\nMSSQL=-1\n", -1},
+        {"[VERSION]\nMSSQL=32767\n", 32767},
+        {"[VERSION]\nMSSQL=-32768\n", -32768},
+        // Beyond the 16-bit result: 67544 cut down would read as 2008.
+        {"[VERSION]\nMSSQL=67544\n", 65},
+        {"[VERSION]\nMSSQL=-32769\n", 65},
+        {"[VERSION]\nMSSQL=99999999999\n", 65},
     };
     for (const auto &[contenido, version] : casos) {
         EscribirAjustes(QString::fromUtf8(contenido));

@@ -61,6 +61,12 @@ protected:
         return query.FieldByName(QStringLiteral("N")).AsInteger();
     }
 
+    void EmptyTables()
+    {
+        for (const char *table : {"GN_DLOGE", "GN_LOGPR", "GN_RGPRO"})
+            m_db->ExecSQL(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+
     TServerProcess m_server;
     TServerDatabase m_database{m_server.Database()};
     std::unique_ptr<TDbConnection> m_db;
@@ -113,6 +119,98 @@ TEST_F(Limpieza, ARefusedStatementRaisesThePrefixAndTheServersText)
     }
     EXPECT_EQ(Count(QStringLiteral("GN_DLOGE"), m_session), 2); // nothing of the own session was touched
     EXPECT_EQ(Count(QStringLiteral("GN_LOGPR"), m_session), 1);
+}
+
+TEST_F(Limpieza, LogCodesAreTrimmedAndUpperCasedWhileTheRegistryGetsThemAsGiven)
+{
+    struct Case
+    {
+        const char *Stored; // COD_USUA of the rows
+        QString User;
+        QString Program;
+        bool LogRemoved;
+        bool RegistryRemoved;
+    };
+    const Case cases[] = {
+        {"ANA", QStringLiteral("ANA"), QStringLiteral("ZNmPcaht"), true, true},
+        {"ANA", QStringLiteral("ana"), QStringLiteral("znmpcaht"), true, true},
+        {"ana ", QStringLiteral("Ana"), QStringLiteral("ZNMPCAHT"), true, false},
+        // Blanks and control characters leave the log's codes; the registry compares them as sent.
+        {"ANA", QStringLiteral(" \tana\r\n"), QStringLiteral("  znmpcaht "), true, false},
+    };
+    for (const Case &c : cases) {
+        const QString trace = c.User + u'|' + c.Program;
+        EmptyTables();
+        AddRows(1, m_session, QString::fromLatin1(c.Stored));
+        m_libre.LimpiarLogErrores(m_appServer, 1, m_session, c.User, c.Program);
+        EXPECT_EQ(Count(QStringLiteral("GN_DLOGE"), m_session), c.LogRemoved ? 0 : 2) << trace.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("GN_LOGPR"), m_session), c.LogRemoved ? 0 : 1) << trace.toStdString();
+        m_libre.LimpiarRegistroProc(m_appServer, 1, m_session, c.User, c.Program);
+        EXPECT_EQ(Count(QStringLiteral("GN_RGPRO"), m_session), c.RegistryRemoved ? 0 : 1)
+            << trace.toStdString();
+    }
+}
+
+TEST_F(Limpieza, ControlCharactersAroundTheCodesLeaveTheLogCodes)
+{
+    AddRows(1, m_session, QStringLiteral("ANA"));
+    m_libre.LimpiarLogErrores(m_appServer, 1, m_session, QStringLiteral("\001ana\037"),
+                              QStringLiteral("\033znmpcaht\002"));
+    EXPECT_EQ(Count(QStringLiteral("GN_DLOGE"), m_session), 0);
+    EXPECT_EQ(Count(QStringLiteral("GN_LOGPR"), m_session), 0);
+}
+
+TEST_F(Limpieza, AnEmptySessionCleansWithoutErrorAndOtherSessionsKeepTheirRows)
+{
+    const int otherSession = m_session + 1000;
+    AddRows(1, otherSession, QStringLiteral("ANA"));
+    m_libre.LimpiarLogErrores(m_appServer, 1, m_session, QStringLiteral("ANA"), QStringLiteral("ZNmPcaht"));
+    m_libre.LimpiarRegistroProc(m_appServer, 1, m_session, QStringLiteral("ANA"), QStringLiteral("ZNmPcaht"));
+    EXPECT_EQ(Count(QStringLiteral("GN_DLOGE"), otherSession), 2);
+    EXPECT_EQ(Count(QStringLiteral("GN_LOGPR"), otherSession), 1);
+    EXPECT_EQ(Count(QStringLiteral("GN_RGPRO"), otherSession), 1);
+}
+
+// A delete the database refuses: the cleanup raises at once and keeps what it had deleted before.
+TEST_F(Limpieza, AFailingDeleteStopsTheCleanupAndKeepsWhatWasDeleted)
+{
+    struct Case
+    {
+        const char *Table; // the table whose delete fails
+        bool Registry;     // LimpiarRegistroProc instead of LimpiarLogErrores
+        QString Prefix;
+        int DetailLeft;
+        int HeaderLeft;
+        int RegistryLeft;
+    };
+    const Case cases[] = {
+        {"GN_DLOGE", false, QStringLiteral("Error al Borrar el Detalle del Log de Errores: "), 2, 1, 1},
+        {"GN_LOGPR", false, QStringLiteral("Error al Borrar el Log de Errores: "), 0, 1, 1},
+        {"GN_RGPRO", true, QStringLiteral("Error al Borrar el Registro del Proceso: "), 2, 1, 1},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromLatin1(c.Table);
+        EmptyTables();
+        AddRows(1, m_session, QStringLiteral("ANA"));
+        m_db->ExecSQL(QStringLiteral("CREATE TRIGGER PROTEGIDO BEFORE DELETE ON %1 BEGIN SELECT "
+                                     "RAISE(ABORT, 'borrado protegido'); END")
+                          .arg(table));
+        try {
+            if (c.Registry)
+                m_libre.LimpiarRegistroProc(m_appServer, 1, m_session, "ANA", "ZNmPcaht");
+            else
+                m_libre.LimpiarLogErrores(m_appServer, 1, m_session, "ANA", "ZNmPcaht");
+            ADD_FAILURE() << c.Table;
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message.startsWith(c.Prefix + QStringLiteral("EjecutarSQL: ")))
+                << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("borrado protegido"))) << e.Message.toStdString();
+        }
+        m_db->ExecSQL(QStringLiteral("DROP TRIGGER PROTEGIDO"));
+        EXPECT_EQ(Count(QStringLiteral("GN_DLOGE"), m_session), c.DetailLeft) << c.Table;
+        EXPECT_EQ(Count(QStringLiteral("GN_LOGPR"), m_session), c.HeaderLeft) << c.Table;
+        EXPECT_EQ(Count(QStringLiteral("GN_RGPRO"), m_session), c.RegistryLeft) << c.Table;
+    }
 }
 
 } // namespace
