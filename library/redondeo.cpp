@@ -59,7 +59,11 @@ Extended TDtmGnLibre::RedondearFloat(Extended pExNumero, int16_t pSmPotenciaDiez
 Extended TDtmGnLibre::RedondearValor(Extended pNumeroARedondear, int32_t pNumeroDeRedondeo,
                                      TTipoRedondeo pTipoRedondeo) const
 {
-    double cociente = static_cast<double>(dividir(pNumeroARedondear, pNumeroDeRedondeo));
+    const Extended cocienteExtendido = dividir(pNumeroARedondear, pNumeroDeRedondeo);
+    double cociente = static_cast<double>(cocienteExtendido);
+    // Held as a double: a quotient beyond its range is the platform's overflow, not an infinity.
+    if (std::isinf(cociente) && std::isfinite(cocienteExtendido))
+        throw EOverflow(QStringLiteral("Floating point overflow"));
     const double parteFraccion = cociente - std::trunc(cociente);
     if (parteFraccion > 0) {
         const double entero = std::trunc(cociente);

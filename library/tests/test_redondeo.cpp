@@ -38,9 +38,27 @@ struct Potencia
 TEST_F(Redondeo, RedondearFloatHalvesUpToAPowerOfTen)
 {
     const Potencia casos[] = {
-        {2.5, 0, 3},       {2.4999, 0, 2}, {149.99, 2, 100}, {150, 2, 200},
-        {-2.7, 0, -2},     {-2.5, 0, -2},  {-0.4, 0, 0},     {12345, 3, 12000},
-        {12500, 3, 13000}, {0, 2, 0},      {7.5, 0, 8},      {1234.5678, 1, 1230},
+        {2.5, 0, 3},
+        {2.4999, 0, 2},
+        {149.99, 2, 100},
+        {150, 2, 200},
+        {-2.7, 0, -2},
+        {-2.5, 0, -2},
+        {-0.4, 0, 0},
+        {12345, 3, 12000},
+        {12500, 3, 13000},
+        {0, 2, 0},
+        {7.5, 0, 8},
+        {1234.5678, 1, 1230},
+        {0.5, 0, 1},
+        {-0.5, 0, 0},
+        {-149.99, 2, -100},
+        {-250, 2, -200},
+        {123456789.5, 0, 123456790},
+        {1e15 + 0.5, 0, 1e15 + 1},
+        {-1e15 - 0.5, 0, -1e15},
+        {1e300, 0, 1e300},
+        {5, 38, 0},
     };
     for (const Potencia &c : casos) {
         SCOPED_TRACE(testing::Message() << c.numero << " 10^" << c.potencia);
@@ -92,6 +110,15 @@ TEST_F(Redondeo, RedondearValorToAStepInADirection)
         {6, 2, trPorArriba, 6},
         {0.01, 1000, trPorArriba, 1000},
         {0, 50, trPorArriba, 0},
+        {250, 100, trNormal, 300},
+        {0.5, 1, trNormal, 1},
+        {0.5, 1, trPorAbajo, 0},
+        {1e15 + 50, 100, trNormal, 1e15 + 100},
+        {1e308, 1, trPorArriba, 1e308},
+        {1, INT32_MAX, trPorArriba, 2147483647},
+        {-4294967296.0, INT32_MIN, trNormal, -4294967296.0},
+        {-0.5, 1, trPorArriba, -0.5},
+        {-149.99, 100, trPorAbajo, -149.99},
         // A negative quotient is kept as it is, whatever the direction.
         {-150, 100, trNormal, -150},
         {-150, 100, trPorArriba, -150},
@@ -113,6 +140,13 @@ TEST_F(Redondeo, RedondearValorWithoutStepIsAFloatingPointDivisionError)
     EXPECT_THROW(lib.RedondearValor(0, 0, trPorAbajo), EInvalidOp);
 }
 
+// The quotient is held as a double: one beyond its range must fail, not come back as an infinity.
+TEST_F(Redondeo, RedondearValorQuotientBeyondADoubleOverflows)
+{
+    EXPECT_THROW(lib.RedondearValor(1e308L * 10, 1, trNormal), EOverflow);
+    EXPECT_THROW(lib.RedondearValor(-1e4000L, 100, trPorArriba), EOverflow);
+}
+
 TEST_F(Redondeo, RedondearVenezLooksAheadAtTheThousandths)
 {
     const struct
@@ -120,10 +154,33 @@ TEST_F(Redondeo, RedondearVenezLooksAheadAtTheThousandths)
         double numero;
         double esperado;
     } casos[] = {
-        {1.234, 1.23},      {1.235, 1.24},    {1.2345, 1.23},   {1.2346, 1.24}, {1.9949, 2.00},
-        {100.1249, 100.13}, {-1.2346, -1.23}, {-1.2356, -1.24}, {1.2349, 1.24}, {1.2341, 1.23},
-        {0.125, 0.13},      {2.675, 2.68},    {5, 5},           {0, 0},         {12.3456, 12.35},
-        {-0.005, -0.01},    {-2.675, -2.67},  {0.994, 0.99},
+        {1.234, 1.23},
+        {1.235, 1.24},
+        {1.2345, 1.23},
+        {1.2346, 1.24},
+        {1.9949, 2.00},
+        {100.1249, 100.13},
+        {-1.2346, -1.23},
+        {-1.2356, -1.24},
+        {1.2349, 1.24},
+        {1.2341, 1.23},
+        {0.125, 0.13},
+        {2.675, 2.68},
+        {5, 5},
+        {0, 0},
+        {12.3456, 12.35},
+        {-0.005, -0.01},
+        {-2.675, -2.67},
+        {0.994, 0.99},
+        // Carries into the units, thousandths judged from the double's digits, huge and tiny amounts.
+        {0.999, 1.00},
+        {9.9951, 10.00},
+        {0.0055, 0.01},
+        {0.0005, 0},
+        {-0.0049, 0},
+        {-0.125, -0.13},
+        {1e15, 1e15},
+        {-1e15, -1e15},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.numero);
@@ -158,9 +215,20 @@ TEST_F(Redondeo, FormatFloatDefFallsBackToTheDefault)
         Variant valor;
         const char *esperado;
     } casos[] = {
-        {Variant(12.5), "12.50"}, {Variant("7.125"), "7.13"}, {Variant(int32_t(3)), "3.00"},
-        {Variant(), "0.00"},      {Variant::Null(), "9.99"},  {Variant("abc"), "9.99"},
-        {Variant(""), "9.99"},    {Variant(true), "-1.00"},
+        {Variant(12.5), "12.50"},
+        {Variant("7.125"), "7.13"},
+        {Variant(int32_t(3)), "3.00"},
+        {Variant(), "0.00"},
+        {Variant::Null(), "9.99"},
+        {Variant("abc"), "9.99"},
+        {Variant(""), "9.99"},
+        {Variant(true), "-1.00"},
+        {Variant(" 2.5 "), "2.50"},
+        {Variant("-0.001"), "0.00"},
+        {Variant("1e400"), "9.99"},
+        {Variant(rtl::Currency{12345}), "1.23"},
+        {Variant::FromDate(45000.5), "45000.50"},
+        {Variant(int64_t(1) << 40), "1099511627776.00"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.esperado);
@@ -174,7 +242,8 @@ TEST_F(RedondeoComa, FStFormatearFlotanteWritesAPointForSql)
     {
         double numero;
         const char *esperado;
-    } casos[] = {{234.5, "234.5"}, {-1234.25, "-1234.25"}, {0.1, "0.1"}, {7, "7"}};
+    } casos[] = {{234.5, "234.5"}, {-1234.25, "-1234.25"},         {0.1, "0.1"},       {7, "7"},
+                 {0, "0"},         {1.0 / 3, "0.333333333333333"}, {1.5e20, "1.5E20"}, {-0.0001, "-0.0001"}};
     for (const auto &c : casos) {
         EXPECT_EQ(lib.FStFormatearFlotante(c.numero), QString::fromLatin1(c.esperado)) << c.numero;
     }
@@ -196,10 +265,24 @@ struct Numero
 TEST_F(Redondeo, FormatearNumeroJoinsWholeAndDecimals)
 {
     const Numero casos[] = {
-        {234.56, ",", 2, "234,56"},    {2.05, ".", 2, "2.05"},   {5, ",", 2, "5,0"},
-        {7.25, "", 2, "725"},          {5.25, ".", 1, "5.3"},    {0.5, ",", 1, "0,5"},
-        {12.345, ",", 3, "12,345"},    {1.001, ".", 3, "1.001"}, {1234567.89, " ", 2, "1234567 89"},
-        {3.14159, "--", 4, "3--1416"}, {0.07, ",", 2, "0,07"},
+        {234.56, ",", 2, "234,56"},
+        {2.05, ".", 2, "2.05"},
+        {5, ",", 2, "5,0"},
+        {7.25, "", 2, "725"},
+        {5.25, ".", 1, "5.3"},
+        {0.5, ",", 1, "0,5"},
+        {12.345, ",", 3, "12,345"},
+        {1.001, ".", 3, "1.001"},
+        {1234567.89, " ", 2, "1234567 89"},
+        {3.14159, "--", 4, "3--1416"},
+        {0.07, ",", 2, "0,07"},
+        {0, ",", 2, "0,0"},
+        {0.25, ".", 1, "0.3"},
+        {0.125, ",", 2, "0,13"},
+        {5.001, ".", 3, "5.001"},
+        {9.5, "", 1, "95"},
+        {3.5, ".", 10, "3.5000000000"},
+        {12345678901234.5, ",", 1, "12345678901234,5"},
     };
     for (const Numero &c : casos) {
         SCOPED_TRACE(c.esperado);
@@ -223,6 +306,13 @@ TEST_F(Redondeo, FormatearNumeroNegativeAmountsAndCarry)
     }
 }
 
+// The whole part beyond 64 bits is the platform's invalid truncation; the power of ten is single precision.
+TEST_F(Redondeo, FormatearNumeroOutsideItsRangeFails)
+{
+    EXPECT_THROW(lib.FormatearNumero(1e20, QStringLiteral(","), 2), EInvalidOp);
+    EXPECT_THROW(lib.FormatearNumero(1.5, QStringLiteral(","), 39), EOverflow);
+}
+
 TEST_F(Redondeo, FormatearFechaIgnoresTheCaseOfThePattern)
 {
     const TDateTime valor = rtl::EncodeDateTime(2023, 3, 7, 14, 5, 9, 0);
@@ -231,6 +321,25 @@ TEST_F(Redondeo, FormatearFechaIgnoresTheCaseOfThePattern)
               QStringLiteral("2023-03-07 14:05:09"));
     EXPECT_EQ(lib.FormatearFecha(valor, QStringLiteral("Yyyymmdd")),
               lib.FormatearFecha(valor, QStringLiteral("yyyymmdd")));
+}
+
+TEST_F(Redondeo, FormatearFechaReadsCapitalTokensAsSmallOnes)
+{
+    const TDateTime valor = rtl::EncodeDateTime(2023, 3, 7, 14, 5, 9, 0);
+    const struct
+    {
+        const char *patron;
+        const char *esperado;
+    } casos[] = {
+        {"HH:MM", "14:05"}, // minutes right after the hour
+        {"HH:NN AM/PM", "02:05 pm"},
+        {"D/M/YY", "7/3/23"},
+        {"C", "07/03/2023 14:05:09"},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(lib.FormatearFecha(valor, QString::fromLatin1(c.patron)), QString::fromLatin1(c.esperado))
+            << c.patron;
+    }
 }
 
 struct Ajuste
@@ -274,6 +383,11 @@ TEST_F(Redondeo, SepararPalabrasSplitsAtBlanksOnly)
         {"\t uno", {"uno"}},
         {" \tuno\n dos", {"\tuno\n", "dos"}},
         {"uno", {"uno"}},
+        {"uno\xa0"
+         "dos",
+         {"uno\xa0"
+          "dos"}}, // only code 32 separates
+        {" a b ", {"a", "b"}},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.frase);
@@ -297,8 +411,9 @@ TEST_F(Redondeo, IntersecRangNumOfClosedRanges)
         Variant i1, d1, i2, d2;
         Variant izquierda, derecha;
     } casos[] = {
-        {1, 10, 5, 20, 5, 10}, {1, 5, 5, 9, 5, 5}, {5, 20, 1, 10, 5, 10},
-        {1, 9, 1, 9, 1, 9},    {2, 3, 1, 9, 2, 3}, {1.5, 2.5, 2.0, 3.0, 2.0, 2.5},
+        {1, 10, 5, 20, 5, 10},    {1, 5, 5, 9, 5, 5},      {5, 20, 1, 10, 5, 10},
+        {1, 9, 1, 9, 1, 9},       {2, 3, 1, 9, 2, 3},      {1.5, 2.5, 2.0, 3.0, 2.0, 2.5},
+        {-10, -1, -5, 3, -5, -1}, {"1", 10, 5, 20, 5, 10}, {"a", "m", "f", "z", "f", "m"},
     };
     for (const auto &c : casos) {
         const TArrayVar r = lib.IntersecRangNum(c.i1, c.d1, c.i2, c.d2);
@@ -309,7 +424,9 @@ TEST_F(Redondeo, IntersecRangNumOfClosedRanges)
 
 TEST_F(Redondeo, IntersecRangNumDisjointGivesNulls)
 {
-    for (const auto &r : {lib.IntersecRangNum(1, 4, 5, 9), lib.IntersecRangNum(5, 9, 1, 4)}) {
+    for (const auto &r :
+         {lib.IntersecRangNum(1, 4, 5, 9), lib.IntersecRangNum(5, 9, 1, 4),
+          lib.IntersecRangNum(-9, -5, -4, -1), lib.IntersecRangNum(1.0, 2.0, 2.0000001, 3.0)}) {
         EXPECT_EQ(r[0].Type(), varNull);
         EXPECT_EQ(r[1].Type(), varNull);
     }
@@ -337,6 +454,13 @@ TEST_F(Redondeo, EsNumeroAcceptsWhatConvertsToADouble)
         {Variant("12,5"), false},
         {Variant("NAN"), false},
         {Variant("INF"), false},
+        {Variant("1e3"), true},
+        {Variant("-.5"), true},
+        {Variant("12."), true},
+        {Variant("1e-400"), true}, // too small for a double: reads as zero
+        {Variant("1e400"), false}, // too large for a double
+        {Variant("1 000"), false},
+        {Variant("$10"), false},
         {Variant::Null(), false},
         {Variant(), true},
         {Variant(int16_t(3)), true},
@@ -370,6 +494,10 @@ TEST_F(Redondeo, EsFechaAcceptsWhatConvertsToADate)
         {Variant(int32_t(45000)), true},
         {Variant("25/12/2023"), true},
         {Variant("31/02/2023"), false},
+        {Variant("25/12/2023 10:30"), true},
+        {Variant(""), false},
+        {Variant(true), true},
+        {Variant(rtl::Currency{10000}), true},
         {Variant("abc"), false},
         {Variant::Null(), false},
         {Variant(), true},
