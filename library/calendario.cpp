@@ -27,6 +27,15 @@ PartesFecha separar(TDateTime fecha)
 
 constexpr uint16_t Febrero = 2;
 
+// Whole days toward zero, wrapped to 16 bits as every count is. Beyond the 64-bit range (or NaN) the
+// platform's truncation fails rather than give an arbitrary count.
+int16_t diasTruncados(double dias)
+{
+    if (!(std::fabs(dias) < 0x1p63))
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    return static_cast<int16_t>(static_cast<int64_t>(dias));
+}
+
 QChar tipoCalendario(const QString &texto)
 {
     return texto.isEmpty() ? QChar() : texto.front();
@@ -65,8 +74,7 @@ int16_t TDtmGnLibre::DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin,
 {
     switch (tipoCalendario(pStTipoDeCalentario).unicode()) {
     case u'A':
-        return static_cast<int16_t>(static_cast<int64_t>(std::trunc(std::fabs(pDTFechaFin - pDTFechaIni))) +
-                                    1);
+        return static_cast<int16_t>(diasTruncados(std::fabs(pDTFechaFin - pDTFechaIni)) + 1);
     case u'C':
         return diasComerciales(*this, pDTFechaIni, pDTFechaFin, false);
     default:
@@ -79,7 +87,7 @@ int16_t TDtmGnLibre::DiasEntreConsol(TDateTime pDTFechaIni, TDateTime pDTFechaFi
 {
     switch (tipoCalendario(pStTipoDeCalentario).unicode()) {
     case u'A':
-        return static_cast<int16_t>(static_cast<int64_t>(std::trunc(pDTFechaFin - pDTFechaIni + 1)));
+        return diasTruncados(pDTFechaFin - pDTFechaIni + 1);
     case u'C':
         return diasComerciales(*this, pDTFechaIni, pDTFechaFin, true);
     default:
@@ -199,9 +207,11 @@ TDateTime TDtmGnLibre::PrimerDiaDelMes(TDateTime pDTFecha) const
     return rtl::EncodeDate(p.ano, p.mes, 1);
 }
 
+// Stepped from the first of the month: from a 29th to 31st of January the month sum would clamp to a
+// 29 February that century years such as 2100 lack, and fail.
 TDateTime TDtmGnLibre::UltimoDiaDelMes(TDateTime pDTFecha) const
 {
-    return PrimerDiaDelMes(SumaAFecha(1, u'm', pDTFecha, false)) - 1;
+    return SumaAFecha(1, u'm', PrimerDiaDelMes(pDTFecha), false) - 1;
 }
 
 bool TDtmGnLibre::EsBisiesto(uint16_t Year) const

@@ -3,6 +3,7 @@
 #include "platform/rtl/exception.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -28,7 +29,11 @@ QString TDtmGnLibre::TimeEllapsed(TDateTime pDtHorInic, TDateTime pDtHorFina) co
 {
     // Extended precision, so that an interval a hair short of a millisecond counts the lower one.
     const Extended diferencia = Extended(pDtHorFina) - Extended(pDtHorInic);
-    int64_t resto = static_cast<int64_t>(diferencia * Extended(MSecsPerDay));
+    const Extended milisegundos = diferencia * Extended(MSecsPerDay);
+    // Beyond the 64-bit range (or NaN) the platform's truncation fails rather than give a wrapped text.
+    if (!(std::fabs(milisegundos) < 0x1p63L))
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    int64_t resto = static_cast<int64_t>(milisegundos);
 
     const int64_t dias = resto / MSecsPerDay;
     resto -= dias * MSecsPerDay;

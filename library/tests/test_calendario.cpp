@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -66,6 +67,21 @@ TEST_F(Calendario, CommercialCountsThirtyDayMonths)
         {fecha(1900, 2, 1), fecha(1900, 2, 28), 28, 28},
         // The time of day plays no part in the commercial count.
         {fechaHora(2023, 1, 1, 18, 0), fechaHora(2023, 1, 31, 6, 0), 30, 30},
+        // The February case within one February, the end before the start: no day for the end.
+        {fecha(2024, 2, 29), fecha(2024, 2, 28), 0, 1},
+        {fecha(2023, 2, 28), fecha(2023, 2, 27), 0, 2},
+        // Its end in 2100, whose 28 February the library's leap rule does not move to day 30.
+        {fecha(2099, 2, 28), fecha(2100, 2, 27), 358, 360},
+        // Only at midnight: a time of day on either end leaves the ordinary count.
+        {fechaHora(2023, 2, 28, 12, 0), fecha(2024, 2, 28), 361, 361},
+        {fecha(2023, 2, 28), fechaHora(2024, 2, 28, 12, 0), 361, 361},
+        // Not the day before the end's last day: a February start keeps its real day.
+        {fecha(2023, 2, 28), fecha(2025, 2, 28), 723, 723},
+        {fecha(2024, 2, 29), fecha(2024, 3, 31), 32, 32},
+        {fecha(2023, 1, 31), fecha(2023, 2, 28), 31, 31},
+        {fecha(2023, 3, 1), fecha(2023, 2, 28), 0, 0},
+        {fecha(2023, 12, 15), fecha(2024, 1, 14), 30, 30},
+        {fecha(2023, 12, 31), fecha(2023, 12, 31), 1, 1},
     };
     for (const Periodo &c : casos) {
         SCOPED_TRACE(texto(c.ini) + " .. " + texto(c.fin));
@@ -86,6 +102,11 @@ TEST_F(Calendario, ActualCountsAbsoluteOrSigned)
         {fechaHora(2023, 5, 1, 6, 0), fechaHora(2023, 5, 2, 18, 0), 2, 2},
         {fechaHora(2023, 5, 2, 6, 0), fechaHora(2023, 5, 1, 18, 0), 1, 0},
         {fechaHora(2023, 5, 4, 6, 0), fechaHora(2023, 5, 1, 18, 0), 3, -1},
+        {fechaHora(2023, 5, 1, 18, 0), fechaHora(2023, 5, 1, 6, 0), 1, 0},
+        {fecha(2024, 1, 1), fecha(2024, 12, 31), 366, 366},
+        // The actual calendar is the real one: 1900 has no 29 February.
+        {fecha(1900, 1, 1), fecha(1900, 3, 1), 60, 60},
+        {fecha(1899, 12, 1), fecha(1900, 1, 31), 62, 62},
     };
     for (const Periodo &c : casos) {
         SCOPED_TRACE(texto(c.ini) + " .. " + texto(c.fin));
@@ -115,6 +136,18 @@ TEST_F(Calendario, CountsWrapAsSixteenBitValues)
     EXPECT_EQ(lib.DiasEntreConsol(ini, fin, QStringLiteral("A")), int16_t(36525 - 65536));
     EXPECT_EQ(lib.DiasEntre(ini, fin, QStringLiteral("C")), int16_t(36001 - 65536));
     EXPECT_EQ(lib.DiasEntreConsol(fin, ini, QStringLiteral("C")), int16_t(-35999 + 65536));
+    EXPECT_EQ(lib.DiasEntre(0, 65535, QStringLiteral("A")), 0);
+    EXPECT_EQ(lib.DiasEntre(0, 1e9, QStringLiteral("A")), -13823);
+}
+
+// A span that no truncation to 64 bits can hold is the platform's invalid operation, not a count.
+TEST_F(Calendario, ActualCountOfAnImpossibleSpanRaises)
+{
+    for (const double fin : {1e19, -1e19, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(fin);
+        EXPECT_THROW(lib.DiasEntre(0, fin, QStringLiteral("A")), EInvalidOp);
+        EXPECT_THROW(lib.DiasEntreConsol(0, fin, QStringLiteral("A")), EInvalidOp);
+    }
 }
 
 struct Partes
@@ -155,15 +188,18 @@ struct Composicion
 TEST_F(Calendario, EncodeDateCNormalisesMonthAndClampsMonthEnd)
 {
     const Composicion casos[] = {
-        {2023, 14, 31, fecha(2024, 2, 29)},  {2023, 0, 15, fecha(2022, 12, 15)},
-        {2023, -1, 31, fecha(2022, 11, 30)}, {2023, 2, 31, fecha(2023, 2, 28)},
-        {2023, 12, 31, fecha(2023, 12, 31)}, {2023, 13, 1, fecha(2024, 1, 1)},
-        {2023, -12, 5, fecha(2021, 12, 5)},  {2023, 25, 1, fecha(2025, 1, 1)},
-        {2023, 24, 1, fecha(2024, 12, 1)},   {2023, 4, 31, fecha(2023, 4, 30)},
-        {2023, 6, 31, fecha(2023, 6, 30)},   {2023, 9, 31, fecha(2023, 9, 30)},
-        {2023, 11, 31, fecha(2023, 11, 30)}, {2024, 2, 30, fecha(2024, 2, 29)},
-        {2023, 2, 29, fecha(2023, 2, 28)},   {2000, 2, 31, fecha(2000, 2, 29)},
-        {2023, 1, 31, fecha(2023, 1, 31)},
+        {2023, 14, 31, fecha(2024, 2, 29)},     {2023, 0, 15, fecha(2022, 12, 15)},
+        {2023, -1, 31, fecha(2022, 11, 30)},    {2023, 2, 31, fecha(2023, 2, 28)},
+        {2023, 12, 31, fecha(2023, 12, 31)},    {2023, 13, 1, fecha(2024, 1, 1)},
+        {2023, -12, 5, fecha(2021, 12, 5)},     {2023, 25, 1, fecha(2025, 1, 1)},
+        {2023, 24, 1, fecha(2024, 12, 1)},      {2023, 4, 31, fecha(2023, 4, 30)},
+        {2023, 6, 31, fecha(2023, 6, 30)},      {2023, 9, 31, fecha(2023, 9, 30)},
+        {2023, 11, 31, fecha(2023, 11, 30)},    {2024, 2, 30, fecha(2024, 2, 29)},
+        {2023, 2, 29, fecha(2023, 2, 28)},      {2000, 2, 31, fecha(2000, 2, 29)},
+        {2023, 1, 31, fecha(2023, 1, 31)},      {2023, -11, 10, fecha(2022, 1, 10)},
+        {2023, 26, 30, fecha(2025, 2, 28)},     {1999, 14, 29, fecha(2000, 2, 29)},
+        {2024, 2, 28, fecha(2024, 2, 28)},      {2023, 8, 31, fecha(2023, 8, 31)},
+        {5000, -32768, 15, fecha(2269, 4, 15)}, {5000, 32767, 31, fecha(7730, 7, 31)},
     };
     for (const Composicion &c : casos) {
         SCOPED_TRACE(testing::Message() << c.ano << "/" << c.mes << "/" << c.dia);
@@ -175,8 +211,10 @@ TEST_F(Calendario, EncodeDateCRejectsImpossibleDates)
 {
     const Composicion casos[] = {
         {1900, 2, 29, 0}, // leap by the library's rule, not in the real calendar
-        {1900, 2, 31, 0}, {2100, 2, 30, 0}, {2023, 1, 32, 0}, {2023, 1, 0, 0},
-        {2023, 3, -1, 0}, {0, 1, 1, 0},     {9999, 13, 1, 0}, {1, -1, 1, 0},
+        {1900, 2, 31, 0}, {2100, 2, 30, 0}, {2023, 1, 32, 0}, {2023, 1, 0, 0},      {2023, 3, -1, 0},
+        {0, 1, 1, 0},     {9999, 13, 1, 0}, {1, -1, 1, 0},    {2099, 14, 29, 0}, // February 2100 clamped to
+                                                                                 // the 29th it lacks
+        {2023, 4, 32, 0}, {-1, 1, 1, 0},    {10000, 1, 1, 0}, {2023, 1, -32768, 0},
     };
     for (const Composicion &c : casos) {
         SCOPED_TRACE(testing::Message() << c.ano << "/" << c.mes << "/" << c.dia);
@@ -214,10 +252,36 @@ TEST_F(Calendario, SumaAFechaClampsToMonthEnd)
         {1, u'S', fechaHora(2023, 1, 30, 10, 30), false, fechaHora(2023, 2, 6, 10, 30)},
         {1, u'm', fechaHora(2023, 1, 31, 10, 30), false, fecha(2023, 2, 28)},
         {1, u'y', fechaHora(2023, 1, 31, 10, 30), false, fecha(2024, 1, 31)},
+        {12, u'M', fecha(2023, 1, 31), false, fecha(2024, 1, 31)},
+        {-2, u'M', fecha(2023, 1, 31), false, fecha(2022, 11, 30)},
+        {-1, u'A', fecha(2024, 2, 29), false, fecha(2023, 2, 28)},
+        {1, u'Y', fecha(2096, 2, 29), false, fecha(2097, 2, 28)},
+        {1, u'A', fecha(2023, 2, 28), true, fecha(2024, 3, 1)},
+        {0, u'D', fechaHora(2023, 5, 1, 8, 0), false, fechaHora(2023, 5, 1, 8, 0)},
+        {-31, u'D', fecha(2023, 3, 1), false, fecha(2023, 1, 29)},
+        // Week sums do not wrap at 16 bits: 5000 weeks are 35000 days.
+        {5000, u'S', fecha(2023, 1, 1), false, fecha(2023, 1, 1) + 35000},
+        {-5000, u'S', fecha(2023, 1, 1), false, fecha(2023, 1, 1) - 35000},
     };
     for (const Suma &c : casos) {
         SCOPED_TRACE(testing::Message() << c.cantidad << char(c.unidad) << " " << texto(c.fecha));
         EXPECT_DOUBLE_EQ(lib.SumaAFecha(c.cantidad, c.unidad, c.fecha, c.ajuste), c.esperado);
+    }
+}
+
+// The month and year sums compose their result: a 29 February of a century year fails as a date.
+TEST_F(Calendario, SumaAFechaRaisesForDatesTheCalendarLacks)
+{
+    const Suma casos[] = {
+        {13, u'M', fecha(2099, 1, 29), false, 0},
+        {4, u'Y', fecha(2096, 2, 29), false, 0},
+        {1, u'M', fecha(9999, 12, 1), false, 0},
+        {-1, u'A', fecha(1, 6, 1), false, 0},
+    };
+    for (const Suma &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.cantidad << char(c.unidad) << " " << texto(c.fecha));
+        EXPECT_THROW(lib.SumaAFecha(c.cantidad, c.unidad, c.fecha, c.ajuste), EConvertError);
+        EXPECT_THROW(lib.SumaAFechaComerc(c.cantidad, c.unidad, c.fecha, c.ajuste, u'C'), EConvertError);
     }
 }
 
@@ -234,6 +298,11 @@ TEST_F(Calendario, SumaAFechaComercSkipsThirtyFirsts)
         {365, u'D', fecha(2023, 1, 1), false, fecha(2024, 1, 8)},
         // February's missing days are not made up.
         {30, u'D', fecha(2023, 2, 1), false, fecha(2023, 3, 3)},
+        // A negative amount counts no 31st, even one it lands on.
+        {-1, u'D', fecha(2023, 2, 1), false, fecha(2023, 1, 31)},
+        {1, u'D', fecha(2023, 3, 30), false, fecha(2023, 4, 1)},
+        {29, u'D', fecha(2023, 4, 1), false, fecha(2023, 4, 30)},
+        {1, u'D', fechaHora(2023, 1, 30, 10, 30), false, fechaHora(2023, 2, 1, 10, 30)},
     };
     for (const Suma &c : casos) {
         SCOPED_TRACE(testing::Message() << c.cantidad << char(c.unidad) << " " << texto(c.fecha));
@@ -300,6 +369,14 @@ TEST_F(Calendario, MonthAndYearBoundariesAtMidnight)
          fecha(2023, 1, 31)},
         {fecha(2100, 2, 1), fecha(2100, 1, 1), fecha(2100, 12, 31), fecha(2100, 2, 1), fecha(2100, 2, 28)},
         {fecha(1900, 2, 1), fecha(1900, 1, 1), fecha(1900, 12, 31), fecha(1900, 2, 1), fecha(1900, 2, 28)},
+        // A step of one month from these days would clamp to a 29 February that 2100 and 1900 lack.
+        {fecha(2100, 1, 31), fecha(2100, 1, 1), fecha(2100, 12, 31), fecha(2100, 1, 1), fecha(2100, 1, 31)},
+        {fechaHora(1900, 1, 29, 9, 0), fecha(1900, 1, 1), fecha(1900, 12, 31), fecha(1900, 1, 1),
+         fecha(1900, 1, 31)},
+        {fecha(1899, 11, 15), fecha(1899, 1, 1), fecha(1899, 12, 31), fecha(1899, 11, 1),
+         fecha(1899, 11, 30)},
+        {fecha(9999, 11, 30), fecha(9999, 1, 1), fecha(9999, 12, 31), fecha(9999, 11, 1),
+         fecha(9999, 11, 30)},
     };
     for (const Limites &c : casos) {
         SCOPED_TRACE(texto(c.fecha));
@@ -325,8 +402,8 @@ TEST_F(Calendario, LeapYearIsDivisibleByFour)
     {
         uint16_t ano;
         bool bisiesto;
-    } casos[] = {{2023, false}, {2024, true},  {2000, true}, {1900, true},
-                 {2100, true},  {2022, false}, {0, true}};
+    } casos[] = {{2023, false}, {2024, true}, {2000, true}, {1900, true},  {2100, true},
+                 {2022, false}, {0, true},    {1, false},   {65532, true}, {65535, false}};
     for (const auto &c : casos) {
         EXPECT_EQ(lib.EsBisiesto(c.ano), c.bisiesto) << c.ano;
     }
@@ -344,7 +421,7 @@ TEST_F(Calendario, MonthNamesFullOnlyForCapitalC)
         EXPECT_EQ(lib.NombreMes(mes, u'c'), QString::fromLatin1(abreviados[mes - 1]));
         EXPECT_EQ(lib.NombreMes(mes, u'A'), QString::fromLatin1(abreviados[mes - 1]));
     }
-    for (const int16_t mes : {0, 13, -1}) {
+    for (const int16_t mes : {0, 13, -1, 32767, -32768}) {
         EXPECT_TRUE(lib.NombreMes(mes, u'C').isEmpty()) << mes;
         EXPECT_TRUE(lib.NombreMes(mes, u'c').isEmpty()) << mes;
     }
@@ -432,7 +509,12 @@ TEST_F(FechaServidor, MissingPatternRaises)
 
 TEST_F(FechaServidor, MissingFileRaises)
 {
-    EXPECT_THROW(lib.FechaServidor(fecha(2023, 1, 1)), Exception);
+    try {
+        lib.FechaServidor(fecha(2023, 1, 1));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("No se ha configurado un formato para fecha de servidor"));
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 void PrintTo(const QString &text, std::ostream *os)
 {
     *os << text.toStdString();
@@ -33,6 +35,12 @@ TEST(TimeEllapsed, WritesEveryPartTruncatedTowardZero)
         // One second taken as 1/86400 is a hair short of 1000 ms in extended precision.
         {UnSegundo, "0D:0H:0M:0S."},
         {2 * UnSegundo, "0D:0H:0M:1S."},
+        {59.999 * UnSegundo, "0D:0H:0M:59S."},
+        {1.0 - 0.001 * UnSegundo, "0D:23H:59M:59S."},
+        {-100.0, "-100D:0H:0M:0S."},
+        {-(3 * 3600 + 7 * 60 + 9.8) / 86400.0, "0D:-3H:-7M:-9S."},
+        // The whole calendar, first to last day, has no bound on the days.
+        {2958465.0 + 693593.0, "3652058D:0H:0M:0S."},
     };
     const TDtmGnLibre libre;
     for (const Caso &caso : casos) {
@@ -40,11 +48,23 @@ TEST(TimeEllapsed, WritesEveryPartTruncatedTowardZero)
     }
 }
 
+// A span no truncation to 64 bits can hold is the platform's invalid operation, not a wrapped text.
+TEST(TimeEllapsed, ImpossibleSpanRaises)
+{
+    const TDtmGnLibre libre;
+    for (const double fin : {1e12, -1e12, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_THROW(libre.TimeEllapsed(0.0, fin), EInvalidOp) << fin;
+}
+
 TEST(TimeEllapsed, TakesStartFirstAndEndSecond)
 {
     const TDtmGnLibre libre;
     EXPECT_EQ(libre.TimeEllapsed(45000.0, 45000.0 + 2 * UnaHora), QStringLiteral("0D:2H:0M:0S."));
     EXPECT_EQ(libre.TimeEllapsed(45000.0 + 2 * UnaHora, 45000.0), QStringLiteral("0D:-2H:0M:0S."));
+    const TDateTime inicio = rtl::EncodeDateTime(2024, 3, 1, 8, 0, 0, 0);
+    const TDateTime fin = rtl::EncodeDateTime(2024, 3, 3, 10, 30, 45, 500);
+    EXPECT_EQ(libre.TimeEllapsed(inicio, fin), QStringLiteral("2D:2H:30M:45S."));
+    EXPECT_EQ(libre.TimeEllapsed(fin, inicio), QStringLiteral("-2D:-2H:-30M:-45S."));
 }
 
 // Elapsed time of a read against the start it should be measured from, within one second.
@@ -147,6 +167,12 @@ TEST(SumaATiempo, AddsToOneFieldAndCarriesUpwards)
         {32767, u'L', rtl::EncodeTime(0, 0, 0, 999), rtl::EncodeTime(0, 0, 33, 766)},
         {-15, u'M', rtl::EncodeTime(10, 45, 0, 0), rtl::EncodeTime(10, 30, 0, 0)},
         {-23, u'H', rtl::EncodeTime(23, 0, 0, 0), 0.0},
+        {0, u'H', rtl::EncodeTime(23, 59, 59, 999), rtl::EncodeTime(23, 59, 59, 999)},
+        {59, u'M', rtl::EncodeTime(23, 0, 0, 0), rtl::EncodeTime(23, 59, 0, 0)},
+        {32767, u's', 0.0, rtl::EncodeTime(9, 6, 7, 0)},
+        {-999, u'l', rtl::EncodeTime(0, 0, 0, 999), 0.0},
+        // A date before 1899-12-30 still holds its time of day in the fraction's size.
+        {1, u'H', -1.25, rtl::EncodeTime(7, 0, 0, 0)},
     };
     const TDtmGnLibre libre;
     for (const Caso &caso : casos) {
@@ -169,6 +195,9 @@ TEST(SumaATiempo, HoursPastTheDayOrBelowZeroRaiseTheInvalidTimeError)
         {2, u'H', rtl::EncodeTime(23, 0, 0, 0)},
         {1, u'S', rtl::EncodeTime(23, 59, 59, 0)},
         {-30, u'M', rtl::EncodeTime(10, 15, 0, 0)},
+        {1, u'L', rtl::EncodeTime(23, 59, 59, 999)},
+        {32767, u'M', rtl::EncodeTime(1, 0, 0, 0)},
+        {-1, u'H', rtl::EncodeTime(0, 30, 0, 0)},
         // A 16-bit wrap would make these 18:12:15 and 00:01:05.535.
         {-1, u'S', 0.0},
         {-1, u'L', 0.0},
