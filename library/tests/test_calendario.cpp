@@ -211,10 +211,20 @@ TEST_F(Calendario, EncodeDateCRejectsImpossibleDates)
 {
     const Composicion casos[] = {
         {1900, 2, 29, 0}, // leap by the library's rule, not in the real calendar
-        {1900, 2, 31, 0}, {2100, 2, 30, 0}, {2023, 1, 32, 0}, {2023, 1, 0, 0},      {2023, 3, -1, 0},
-        {0, 1, 1, 0},     {9999, 13, 1, 0}, {1, -1, 1, 0},    {2099, 14, 29, 0}, // February 2100 clamped to
-                                                                                 // the 29th it lacks
-        {2023, 4, 32, 0}, {-1, 1, 1, 0},    {10000, 1, 1, 0}, {2023, 1, -32768, 0},
+        {1900, 2, 31, 0},
+        {2100, 2, 30, 0},
+        {2023, 1, 32, 0},
+        {2023, 1, 0, 0},
+        {2023, 3, -1, 0},
+        {0, 1, 1, 0},
+        {9999, 13, 1, 0},
+        {1, -1, 1, 0},
+        {2099, 14, 29, 0}, // February 2100 clamped to
+                           // the 29th it lacks
+        {2023, 4, 32, 0},
+        {-1, 1, 1, 0},
+        {10000, 1, 1, 0},
+        {2023, 1, -32768, 0},
     };
     for (const Composicion &c : casos) {
         SCOPED_TRACE(testing::Message() << c.ano << "/" << c.mes << "/" << c.dia);
@@ -478,6 +488,9 @@ TEST_F(FechaServidor, FormatsWithTheConfiguredPattern)
         {"yyyymmdd", "20240229"},
         {"dd/mm/yyyy", "29/02/2024"},
         {"mm/dd/yyyy hh:nn:ss", "02/29/2024 14:05:09"},
+        {"YYYY-MM-DD HH:MM:SS", "2024-02-29 14:05:09"},
+        {"\"yyyy-mm-dd\"", "2024-02-29"}, // the reader drops the quotes around a value
+        {"  dd.mm.yyyy  ", "29.02.2024"},
     };
     const TDateTime valor = rtl::EncodeDateTime(2024, 2, 29, 14, 5, 9, 0);
     for (const auto &c : casos) {
