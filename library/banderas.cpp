@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -85,7 +87,8 @@ void TDtmGnLibre::CerrarBanderas(TDateTime, TDateTime)
 
 int32_t TDtmGnLibre::GenerarRMT(const Variant &pDataIn)
 {
-    const auto empresa = static_cast<int16_t>(pDataIn[0].AsInteger());
+    // Out of the 16-bit range raises, rather than wrapping onto another company's numbers.
+    const int16_t empresa = pDataIn[0].AsSmallint();
     const QString tabla = pDataIn[1].AsString();
     const QString columna = pDataIn[2].AsString();
     CheckIdentifier(tabla, QStringLiteral("the table of a sequence"));
@@ -143,9 +146,16 @@ int32_t TDtmGnLibre::SiguienteRMT(int16_t pSmCodEmpr, const QString &pStTabla, c
         const int32_t mayor = secuencial.IsNull() ? 0 : secuencial.AsInteger();
         query.Close();
 
-        int32_t nuevo = mayor + 1;
+        int64_t nuevo = int64_t(mayor) + 1;
         if (hayFila && !rtl::VarIsNull(ultimo))
-            nuevo = ultimo.AsInteger() < mayor ? mayor + 1 : ultimo.AsInteger() + 1;
+            nuevo = std::max<int64_t>(ultimo.AsInteger(), mayor) + 1;
+        // The numbers are 32-bit: past the last one nothing is stored, rather than wrapping around.
+        if (nuevo > INT32_MAX)
+            throw ERangeError(QStringLiteral("GenerarRMT: la secuencia de %1.%2 de la empresa %3 llegó a su "
+                                             "máximo (%4)")
+                                  .arg(pStTabla, pStColumna)
+                                  .arg(pSmCodEmpr)
+                                  .arg(INT32_MAX));
         // A row whose last number is null is advanced in place: a second row for the same company and
         // table would break the table's key.
         if (hayFila)
@@ -155,11 +165,11 @@ int32_t TDtmGnLibre::SiguienteRMT(int16_t pSmCodEmpr, const QString &pStTabla, c
             query.SetSQL({QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), "
                                          ":P_RMT_MAXI) ")});
         claves();
-        query.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(nuevo);
+        query.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(int32_t(nuevo));
         query.ExecSQL();
         if (propia)
             db.Commit();
-        return nuevo;
+        return int32_t(nuevo);
     } catch (...) {
         if (propia && db.InTransaction())
             db.Rollback();

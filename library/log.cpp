@@ -118,7 +118,7 @@ void TDtmGnLibre::InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, i
                           const QString & /*pStSqlQbe*/, int32_t pInThreadID)
 {
     gBoCacheLogErrores = false;
-    if (gStCodUsua.trimmed().isEmpty())
+    if (Recortar(gStCodUsua).isEmpty())
         gStCodUsua = pStCodUsua;
     gStCodProg = pStNomProg;
     gSmCodigoEmpresa = pSmCodigoEmpresa;
@@ -128,14 +128,14 @@ void TDtmGnLibre::InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, i
         query->SetConnection(&pDataBase);
 
     const auto cerrarVerificacion = qScopeGuard([this] { QryProgr->Close(); });
-    if (gStCodProg.trimmed().isEmpty())
+    if (Recortar(gStCodProg).isEmpty())
         gStCodProg = NombreEjecutable();
-    if (!gStCodProg.trimmed().isEmpty()) {
+    if (!Recortar(gStCodProg).isEmpty()) {
         QryProgr->Close();
         QryProgr->ParamByName(QStringLiteral("PSTCODPROG")).SetAsString(gStCodProg);
         QryProgr->Open();
         // Rows would otherwise carry an empty program code: a code the master lacks stops here too.
-        gStCodProg = QryProgr->FieldByName(QStringLiteral("COD_PROG")).AsString().trimmed();
+        gStCodProg = Recortar(QryProgr->FieldByName(QStringLiteral("COD_PROG")).AsString());
     }
     if (gStCodProg.isEmpty())
         throw Exception(QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha sido "
@@ -241,8 +241,8 @@ void TDtmGnLibre::GrabarEntrada(const QString &pStEntrada, bool pBoCortarInserci
         return;
     }
     try {
-        const QString usuario = gStCodUsua.trimmed().toUpper();
-        const QString programa = gStCodProg.trimmed().toUpper();
+        const QString usuario = Recortar(gStCodUsua).toUpper();
+        const QString programa = Recortar(gStCodProg).toUpper();
         const auto claves = [&](SQuery &query) {
             query.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
             query.ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(gInRmtLogP);

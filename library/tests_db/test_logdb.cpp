@@ -54,3 +54,60 @@ TEST_F(LogGnLibre, TitleLinesEndInABlankAndNeedAnOpenFile)
     modulo->CerrarLog(0, fin);
     EXPECT_GT(fin, FechaProceso);
 }
+
+TEST_F(LogGnLibre, ClientEntriesAreTrimmedThenCut)
+{
+    struct Caso
+    {
+        Variant codigo; // Empty: GrabarLogQ2Cli
+        QString mensaje;
+        QString guardado;
+    };
+    const Caso casos[] = {
+        {1, QStringLiteral("fin  \r\n"), QStringLiteral("<b>1:</b>  fin")},
+        {Variant::Null(), QStringLiteral("m"), QStringLiteral("<b>:</b>  m")},
+        {2.5, QStringLiteral("[Microsoft]m"), QStringLiteral("<b>3:</b>  m")},
+        {1, QStringLiteral("   "), QStringLiteral("<b>1:</b>")},
+        {Variant(), QStringLiteral("\t  ") + Mensaje(1100), Mensaje(1024)},
+        {Variant(), QStringLiteral(" [ODBC] "), QString()},
+    };
+    modulo->InicLog();
+    for (const Caso &caso : casos) {
+        if (rtl::VarIsEmpty(caso.codigo))
+            modulo->GrabarLogQ2Cli(caso.mensaje);
+        else
+            modulo->GrabarLogCli(caso.codigo, caso.mensaje);
+    }
+    TClientDataSet &cds = *modulo->CdsRptErrores;
+    ASSERT_EQ(cds.RecordCount(), int(std::size(casos)));
+    cds.First();
+    for (const Caso &caso : casos) {
+        EXPECT_EQ(cds.FieldByName(QStringLiteral("TXT_ERRO")).AsString(), caso.guardado)
+            << caso.mensaje.toStdString();
+        cds.Next();
+    }
+}
+
+// InicBanderas moves the SQuery components to its connection but leaves the cache query where
+// InicLogCache put it; the flag rows go to the module's own connection.
+TEST_F(LogGnLibre, FlagStartMovesOnlyTheSQueryComponents)
+{
+    SDatabase otra;
+    otra.SetDriverName(QStringLiteral("SQLite"));
+    otra.Database = dir.filePath(QStringLiteral("otra.db"));
+    modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
+                         QString(), 1);
+    modulo->InicBanderas(dir.filePath(QStringLiteral("flags.txt")), otra, QStringLiteral("usr01"),
+                         FechaProceso);
+    modulo->GenerarBandera(QStringLiteral("bandera"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT TXT_FLAG FROM GN_DLOGF")), QStringLiteral("bandera"));
+
+    modulo->GrabarLogQ2(QStringLiteral("en cache"));
+    EXPECT_TRUE(modulo->AplicarLogCache()) << modulo->gStErrLogCache.toStdString();
+    EXPECT_EQ(TextoDelHilo(1), QStringLiteral("en cache"));
+
+    modulo->InicLog(); // direct mode on the moved count query: the other database has no log table
+    EXPECT_THROW(modulo->GrabarLogQ2(QStringLiteral("directo")), Exception);
+    modulo->CerrarBanderas(0, 0);
+    Iniciar(1); // the queries leave the other connection before it goes
+}
