@@ -428,7 +428,7 @@ void DateTimeWriter::appendToken(QChar token, qsizetype count, bool twelveHour, 
 
 QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &fs)
 {
-    return DateTimeWriter(value, fs).write(format);
+    return DateTimeWriter(value, fs).write(format.isEmpty() ? QStringLiteral("c") : format);
 }
 
 QString DateToStr(TDateTime value, const TFormatSettings &fs)

@@ -51,7 +51,7 @@ TDateTime Time();
 
 // Formatting with the platform's tokens: d dd ddd dddd ddddd dddddd, m mm mmm mmmm, yy yyyy, h hh, n nn,
 // s ss, z zzz, t tt, c, am/pm a/p ampm, / and : (locale separators), "..." and '...' literals.
-// "m" right after "h"/"hh" means minutes.
+// "m" right after "h"/"hh" means minutes. An empty format is "c".
 QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &fs = FormatSettings());
 QString DateToStr(TDateTime value, const TFormatSettings &fs = FormatSettings());
 QString TimeToStr(TDateTime value, const TFormatSettings &fs = FormatSettings());

@@ -301,6 +301,7 @@ TEST(FormatDateTime, Patterns)
         {"dddddd", friday, "viernes, 1 de marzo de 2024"},
         {"c", friday, "01/03/2024 14:05:09"},
         {"c", EncodeDate(2024, 3, 1), "01/03/2024"},
+        {"", friday, "01/03/2024 14:05:09"},
         {"t|tt", friday, "14:05|14:05:09"},
         {"'dd' \"mm\" yyyy", friday, "dd mm 2024"},
         {"yyyy 'de' mm", friday, "2024 de 03"},
