@@ -41,18 +41,20 @@ void CamposHoras(SClientDataSet &pDataSet)
         int Tamano;
         bool Requerido;
         const char16_t *Etiqueta;
-        const char16_t *Origen; // the column as the statement names it; conditions use it
+        const char16_t *Origen;
     };
+    // Origin is the column a query-by-example condition names. Both joined tables carry COD_EMPL, so
+    // it takes the alias of the hours table; COD_CONC, cast in one dialect, has none.
     static const TCampo campos[] = {
         {u"COD_EMPL", ftFloat, 0, true, u"Identificación", u"a.COD_EMPL"},
-        {u"APE_EMPL", ftString, 40, false, u"Apellidos", u"b.APE_EMPL"},
-        {u"NOM_EMPL", ftString, 40, false, u"Nombres", u"b.NOM_EMPL"},
-        {u"NRO_CONT", ftFixedChar, 12, true, u"Contrato", u"a.NRO_CONT"},
-        {u"COD_CONC", ftSmallint, 0, true, u"Concepto", u"a.COD_CONC"},
-        {u"CAN_ACUM", ftFloat, 0, false, u"Cantidad", u"a.CAN_ACUM"},
-        {u"FEC_INIC", ftDateTime, 0, true, u"Fecha Inicio", u"a.FEC_INIC"},
-        {u"FEC_FINA", ftDateTime, 0, true, u"Fecha Final", u"a.FEC_FINA"},
-        {u"REL_EMPL", ftString, 20, false, u"Nro. Documento", u"b.REL_EMPL"},
+        {u"APE_EMPL", ftString, 40, false, u"Apellidos", u"APE_EMPL"},
+        {u"NOM_EMPL", ftString, 40, false, u"Nombres", u"NOM_EMPL"},
+        {u"NRO_CONT", ftFixedChar, 12, true, u"Contrato", u"NRO_CONT"},
+        {u"COD_CONC", ftSmallint, 0, true, u"Concepto", u""},
+        {u"CAN_ACUM", ftFloat, 0, false, u"Cantidad", u"CAN_ACUM"},
+        {u"FEC_INIC", ftDateTime, 0, true, u"Fecha Inicio", u"FEC_INIC"},
+        {u"FEC_FINA", ftDateTime, 0, true, u"Fecha Final", u"FEC_FINA"},
+        {u"REL_EMPL", ftString, 20, false, u"Nro. Documento", u"REL_EMPL"},
     };
     for (const TCampo &c : campos) {
         TField &campo = pDataSet.AddField(QString::fromUtf16(c.Nombre), c.Tipo, c.Tamano, c.Requerido);

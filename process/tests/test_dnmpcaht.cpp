@@ -18,6 +18,146 @@ TDateTime Fecha(QDate pFecha)
     return rtl::QDateToDateTime(pFecha);
 }
 
+// The datasets as the module declares them, before any connection.
+struct TCampoEsperado
+{
+    const char *Nombre;
+    TFieldType Tipo;
+    int Tamano;
+    bool Requerido;
+    const char *Etiqueta;
+    const char *Origen;
+};
+
+struct TParametroEsperado
+{
+    const char *Nombre;
+    TFieldType Tipo;
+};
+
+struct TDataSetEsperado
+{
+    SClientDataSet *TDtmNmPcaht::*DataSet;
+    const char *Nombre;
+    const char *Proveedor;
+    std::vector<TCampoEsperado> Campos;
+    std::vector<TParametroEsperado> Parametros;
+};
+
+TEST(DtmNmPcahtDefinicion, EachDatasetHasItsProviderFieldsAndParametersInOrder)
+{
+    const std::vector<TCampoEsperado> prototipo = {{"COD_PROT", ftSmallint, 0, true, "Prototipo", ""},
+                                                   {"NOM_PROT", ftFixedChar, 40, false, "Nombre", ""}};
+    const std::vector<TParametroEsperado> horas = {{"P_COD_PROH", ftSmallint},
+                                                   {"P_COD_PROS", ftSmallint},
+                                                   {"P_FEC_INIC", ftDate},
+                                                   {"P_FEC_FINA", ftDate}};
+    const TDataSetEsperado casos[] = {
+        {&TDtmNmPcaht::SClntInfo,
+         "SClntInfo",
+         "SPrvdrInfo",
+         {{"COD_EMPL", ftFloat, 0, true, "Identificación", "a.COD_EMPL"},
+          {"APE_EMPL", ftString, 40, false, "Apellidos", "APE_EMPL"},
+          {"NOM_EMPL", ftString, 40, false, "Nombres", "NOM_EMPL"},
+          {"NRO_CONT", ftFixedChar, 12, true, "Contrato", "NRO_CONT"},
+          {"COD_CONC", ftSmallint, 0, true, "Concepto", ""},
+          {"CAN_ACUM", ftFloat, 0, false, "Cantidad", "CAN_ACUM"},
+          {"FEC_INIC", ftDateTime, 0, true, "Fecha Inicio", "FEC_INIC"},
+          {"FEC_FINA", ftDateTime, 0, true, "Fecha Final", "FEC_FINA"},
+          {"REL_EMPL", ftString, 20, false, "Nro. Documento", "REL_EMPL"}},
+         {horas[0], horas[1], horas[2], horas[3], horas[0], horas[1], horas[2], horas[3]}},
+        {&TDtmNmPcaht::SClntNmTproH, "SClntNmTproH", "SPrvdrNmTproH", prototipo, {}},
+        {&TDtmNmPcaht::SClntNmTproS, "SClntNmTproS", "SPrvrNmTproS", prototipo, {}},
+        {&TDtmNmPcaht::SClntNmTprot,
+         "SClntNmTprot",
+         "SPrvdrNmTprot",
+         {{"COD_PROT", ftSmallint, 0, true, "", ""}, {"NOM_PROT", ftFixedChar, 40, false, "", ""}},
+         {{"P_COD_EMPR", ftSmallint}}},
+        {&TDtmNmPcaht::SClntGnDloge,
+         "SClntGnDloge",
+         "SPrvdrGnDloge",
+         {{"COD_EMPR", ftSmallint, 0, true, "", ""},
+          {"RMT_LOGP", ftInteger, 0, true, "", ""},
+          {"COD_USUA", ftFixedChar, 8, true, "", ""},
+          {"COD_PROG", ftFixedChar, 8, true, "", ""},
+          {"FEC_PROC", ftDateTime, 0, true, "", ""},
+          {"RMT_ERRO", ftAutoInc, 0, false, "", ""},
+          {"TXT_ERRO", ftMemo, 0, false, "", ""}},
+         {{"P_COD_EMPR", ftSmallint}, {"P_RMT_LOGP", ftInteger}}},
+    };
+    TDtmNmPcaht dtm;
+    for (const TDataSetEsperado &caso : casos) {
+        SCOPED_TRACE(caso.Nombre);
+        const SClientDataSet &dataSet = *(dtm.*caso.DataSet);
+        EXPECT_EQ(dataSet.Name(), QString::fromLatin1(caso.Nombre));
+        EXPECT_EQ(dataSet.ProviderName, QString::fromLatin1(caso.Proveedor));
+        EXPECT_EQ(dataSet.Company, 0);
+        EXPECT_FALSE(dataSet.SAuditFields);
+        ASSERT_EQ(dataSet.FieldCount(), int(caso.Campos.size()));
+        for (size_t i = 0; i < caso.Campos.size(); ++i) {
+            const TCampoEsperado &esperado = caso.Campos[i];
+            const TField &campo = *dataSet.Fields()[i];
+            SCOPED_TRACE(esperado.Nombre);
+            EXPECT_EQ(campo.FieldName(), QString::fromLatin1(esperado.Nombre));
+            EXPECT_EQ(campo.DataType(), esperado.Tipo);
+            EXPECT_EQ(campo.Size(), esperado.Tamano);
+            EXPECT_EQ(campo.Required, esperado.Requerido);
+            EXPECT_EQ(campo.DisplayLabel, QString::fromUtf8(esperado.Etiqueta));
+            EXPECT_EQ(campo.Origin, QString::fromLatin1(esperado.Origen));
+        }
+        const TParams &params = dataSet.Params();
+        ASSERT_EQ(params.Count(), int(caso.Parametros.size()));
+        for (int i = 0; i < params.Count(); ++i) {
+            EXPECT_EQ(params[i].Name(), QString::fromLatin1(caso.Parametros[size_t(i)].Nombre)) << i;
+            EXPECT_EQ(params[i].DataType(), caso.Parametros[size_t(i)].Tipo) << i;
+            EXPECT_EQ(params[i].ParamType, ptInput) << i;
+        }
+    }
+    EXPECT_TRUE(dtm.SClntGnDloge->FieldByName(QStringLiteral("RMT_ERRO")).ReadOnly);
+    EXPECT_EQ(dtm.DtsNmTproH->DataSet(), dtm.SClntNmTproH);
+    EXPECT_EQ(dtm.DtsNmTproS->DataSet(), dtm.SClntNmTproS);
+    EXPECT_TRUE(dtm.FStCodUsua.isEmpty());
+    EXPECT_EQ(dtm.FSmCodEmpr, 0);
+}
+
+// The hours statement before any open: the two dialect blocks, line by line.
+const QStringList TextoBaseHoras = {
+    QStringLiteral("{IF MSSQL}"),
+    QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  "
+                   "FEC_INIC, FEC_FINA, b.REL_EMPL"),
+    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
+    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
+    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
+    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
+                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
+    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
+    QStringLiteral("{FI}"),
+    QStringLiteral("{IF ORA}"),
+    QStringLiteral(
+        "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, CAST(a.COD_CONC AS NUMBER(5)) COD_CONC, "
+        "SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, FEC_FINA, b.REL_EMPL"),
+    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
+    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
+    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
+    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
+                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
+    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
+    QStringLiteral("{FI}"),
+    QString(),
+};
+
+const QString LineaAgrupacion = QStringLiteral(
+    " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL ");
+const QString LineaOrden = QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
+
+TEST(DtmNmPcahtDefinicion, TheHoursStatementHoldsBothDialectBlocksInItsLinesAndItsCommandText)
+{
+    TDtmNmPcaht dtm;
+    EXPECT_EQ(dtm.SClntInfo->SQL, TextoBaseHoras);
+    EXPECT_EQ(dtm.SClntInfo->CommandText,
+              TextoBaseHoras.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
 class DtmNmPcahtEnServidor : public testing::Test
 {
 protected:
@@ -174,6 +314,57 @@ TEST_F(DtmNmPcahtEnServidor, TheStatementSentEndsWithTheGroupingAndTheOrderAndRo
     dtm.SClntInfo->First();
     EXPECT_EQ(dtm.SClntInfo->FieldByName(QStringLiteral("NRO_CONT")).DisplayLabel, u"Contrato");
     EXPECT_DOUBLE_EQ(dtm.SClntInfo->FieldByName(QStringLiteral("CAN_ACUM")).AsFloat(), 8.0 * Dias);
+}
+
+TEST_F(DtmNmPcahtEnServidor, EachOpenAppendsTheGroupingAndTheOrderToTheLinesAndLeavesThemThere)
+{
+    const QStringList condicion = {QStringLiteral(" AND a.COD_EMPL = 1")};
+    dtm.SClntInfo->SQL += condicion; // as the query-by-example button adds its conditions
+    AbrirHoras(10, 11, Desde, Desde.addDays(Dias - 1));
+    const QStringList enviado = TextoBaseHoras + condicion + QStringList{LineaAgrupacion, LineaOrden};
+    EXPECT_EQ(dtm.SClntInfo->SQL, enviado);
+    EXPECT_EQ(dtm.SClntInfo->CommandText, enviado.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    EXPECT_EQ(grbMain.Caption(), QStringLiteral("Nro. Reg(%1)").arg(dtm.SClntInfo->RecordCount()));
+    ASSERT_GT(dtm.SClntInfo->RecordCount(), 0);
+    for (dtm.SClntInfo->First(); !dtm.SClntInfo->Eof(); dtm.SClntInfo->Next())
+        EXPECT_EQ(dtm.SClntInfo->FieldByName(QStringLiteral("COD_EMPL")).AsInteger(), 1);
+}
+
+TEST_F(DtmNmPcahtEnServidor, ARefusedCodeLeavesTheRowsCodeAndNameAsTheyWere)
+{
+    for (SClientDataSet *buffer : {dtm.SClntNmTproH, dtm.SClntNmTproS})
+        for (const int rechazado : {99, 0, int(PrototipoEmpresaDos)}) {
+            SCOPED_TRACE(buffer->Name().toStdString() + " " + std::to_string(rechazado));
+            buffer->Insert();
+            TField &codigo = buffer->FieldByName(QStringLiteral("COD_PROT"));
+            codigo.SetAsInteger(11);
+            EXPECT_THROW(codigo.SetAsInteger(rechazado), Exception);
+            EXPECT_EQ(codigo.AsInteger(), 11);
+            EXPECT_EQ(buffer->FieldByName(QStringLiteral("NOM_PROT")).AsString().trimmed(), u"Horas extras");
+            buffer->Cancel();
+        }
+}
+
+TEST_F(DtmNmPcahtEnServidor, AChangeOfCompanyDuringAnInsertDropsTheRowAndChecksAgainstTheNewList)
+{
+    dtm.SClntNmTproH->Insert();
+    dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(10);
+    // What the form does on a change of company.
+    dtm.SClntNmTproH->Cancel();
+    dtm.SClntNmTproS->Cancel();
+    dtm.FSmCodEmpr = 2;
+    dtm.OpenInfoQuerys();
+
+    for (SClientDataSet *dataSet : {dtm.SClntNmTproH, dtm.SClntNmTproS, dtm.SClntNmTprot})
+        EXPECT_EQ(dataSet->State(), dsBrowse) << dataSet->Name().toStdString();
+    EXPECT_EQ(dtm.SClntNmTproH->RecordCount(), 0);
+    EXPECT_EQ(dtm.SClntNmTprot->Params().ParamByName(QStringLiteral("P_COD_EMPR")).AsSmallInt(), 2);
+    dtm.SClntNmTproH->Insert();
+    TField &codigo = dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT"));
+    EXPECT_THROW(codigo.SetAsInteger(10), Exception);
+    codigo.SetAsInteger(PrototipoEmpresaDos);
+    EXPECT_EQ(dtm.SClntNmTproH->FieldByName(QStringLiteral("NOM_PROT")).AsString().trimmed(),
+              u"Prototipo de la empresa dos");
 }
 
 TEST_F(DtmNmPcahtEnServidor, TheErrorLogOpensWithTheRowsOfTheCompanyAndSessionGivenAndPrintsThem)
