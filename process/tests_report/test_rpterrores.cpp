@@ -114,4 +114,37 @@ TEST_F(RptErroresNmPcaht, VariablesTheCallbackLeavesKeepTheReportsOwnValues)
     EXPECT_THROW(reporte.VariableValue(QStringLiteral("gstcodusua")), EReportError);
 }
 
+TEST_F(RptErroresNmPcaht, TheLogIsTheOnlyDataBandAndBothDatasetsStayOpenAfterPrinting)
+{
+    Paginas({QStringLiteral("uno"), QStringLiteral("dos")});
+    EXPECT_TRUE(gnDloge.Active());
+    EXPECT_TRUE(empresa.Active());
+    EXPECT_EQ(gnDloge.RecordCount(), 2);
+
+    const TReport reporte = CrearRptErroresNmPcaht(gnDloge, empresa, ValoresDelModulo);
+    const std::deque<TReportBand> &bandas = reporte.Bands();
+    ASSERT_EQ(bandas.size(), 3u);
+    EXPECT_EQ(bandas[1].kind, TBandKind::Data);
+    EXPECT_EQ(bandas[1].dataSetName, u"QryGnDloge");
+    EXPECT_EQ(&reporte.DataSet(QStringLiteral("QryGnDloge")), &gnDloge);
+    EXPECT_EQ(&reporte.DataSet(QStringLiteral("QryGnEmpre")), &empresa);
+}
+
+TEST_F(RptErroresNmPcaht, TheReportDeclaresItsVariablesUnderTwoHeadingsAndTheTitlesStartEmpty)
+{
+    TReport reporte =
+        CrearRptErroresNmPcaht(gnDloge, empresa, [](const QString &, Variant &) { return false; });
+    QStringList nombres = {QStringLiteral(" Globales"),        QStringLiteral("gStCodUsua"),
+                           QStringLiteral("gStDateFormat"),    QStringLiteral("gStNomProg"),
+                           QStringLiteral("gStRptDefinicion"), QStringLiteral("gStTituloReporte"),
+                           QStringLiteral(" Reporte"),         QStringLiteral("gSmCodEmpr")};
+    nombres.sort();
+    EXPECT_EQ(reporte.Variables.keys(), nombres);
+    for (const char *titulo : {"gStRptDefinicion", "gStTituloReporte"}) {
+        const Variant valor = reporte.VariableValue(QString::fromLatin1(titulo));
+        EXPECT_EQ(valor.Type(), varString) << titulo;
+        EXPECT_EQ(valor.AsString(), QString()) << titulo;
+    }
+}
+
 } // namespace
