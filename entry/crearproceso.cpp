@@ -1,5 +1,6 @@
 #include "crearproceso.h"
 
+#include "aplicacionpropia.h"
 #include "framework/session.h"
 #include "library/ugnlibre.h"
 #include "lookup/dllluform.h"
@@ -10,7 +11,6 @@
 #include "remote/uestproc.h"
 #include "serveridentity.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <vector>
 
@@ -49,9 +49,7 @@ uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos)
 {
     if (gBoCargado)
         throw Exception(QStringLiteral("El módulo ya está cargado"));
-    // The module's windows live in the host's QApplication; without one they cannot be made at all.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        throw Exception(QStringLiteral("El módulo necesita la QApplication del host"));
+    AsegurarAplicacion();
 
     gStParSrv = pArgumentos.Servidor;
     gStParUsu = pArgumentos.Usuario;
@@ -101,6 +99,7 @@ void LiberarProceso()
     DtmNmPcaht = nullptr;
     gBoCargado = false;
     LimpiarSesion();
+    LiberarAplicacionPropia();
 }
 
 bool ProcesoCargado()

@@ -24,11 +24,12 @@ inline constexpr qsizetype kMaxArgumentoCarga = kMaxParametrosHost;
 
 // The load sequence: the session values, the split of the host parameters, the server identity, then
 // the four module objects TDtmNmPcaht, TCaptura, TDtmGnLibre and TFrmNmPcaht. Refused with Exception
-// while loaded and without a QApplication; raises what an object's creation raises (the form's start-up
-// logs in to the server). Returns the process form's window handle.
+// while loaded and in a QCoreApplication without widgets; a host with no application at all gets the
+// module's own. Raises what an object's creation raises (the form's start-up logs in to the server).
+// Returns the process form's window handle.
 uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos);
-// The unload sequence: closes the form and frees the objects in reverse order. Also clears what a refused
-// or failed load left behind.
+// The unload sequence: closes the form and frees the objects in reverse order, then the module's own
+// QApplication if it made one. Also clears what a refused or failed load left behind.
 void LiberarProceso();
 bool ProcesoCargado();
 

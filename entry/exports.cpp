@@ -1,5 +1,6 @@
 #include "exports.h"
 
+#include "aplicacionpropia.h"
 #include "crearproceso.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/numbers.h"
@@ -17,7 +18,7 @@ namespace {
 void MostrarError(const QString &pStTexto)
 {
     qWarning("DEzAravu: %s", qUtf8Printable(pStTexto));
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !AplicacionPropia())
         Application().ShowException(Exception(pStTexto));
 }
 

@@ -13,8 +13,14 @@
 
    The module is loaded by one load export and unloaded by ZmUnLoadDll; a second load needs an unload
    first. A load that is refused or fails returns 0 and is cleaned up by ZmUnLoadDll. Resizes outside
-   the loaded state are refused. Errors never cross this boundary as exceptions. The six identity
-   exports work in any state. Everything runs on the host's user-interface thread. */
+   the loaded state are refused. Errors never cross this boundary as exceptions: each refusal or failure
+   is written to the standard error as one line "DEzAravu: <text>" and, in a host that runs a
+   QApplication, also shown in the module's error box (modal, closed by the user; with the environment
+   variable ZM_BATCH_MESSAGES set it is written to the standard output instead). A host without any Qt
+   application (a plain C program) gets one that the module runs from the load to the unload, on the
+   offscreen platform when no display is set; its boxes only go to the standard error. The six identity
+   exports work in any state. Everything runs on the host's user-interface thread. The library stays
+   mapped after dlclose. */
 
 #include <stdint.h>
 #include <uchar.h>

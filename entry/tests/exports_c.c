@@ -1,4 +1,7 @@
-/* A host in C: the export header compiles as C11 without Qt, and its declarations reach the module. */
+/* A host in C: the export header compiles as C11 without Qt, and its declarations reach the module.
+   With the arguments ADDRESS USER PASSWORD it also loads the module from that application server, as a
+   host that runs no QApplication: the module runs its own. Refusals are the module's "DEzAravu: " lines on
+   the standard error, which the caller reads. */
 #include "entry/exports.h"
 
 #include <stdio.h>
@@ -43,7 +46,61 @@ static void free_bstr(ZmBSTR text)
         free((char *)text - 4);
 }
 
-int main(void)
+/* An ASCII text as UTF-16, in one of a few buffers that live as long as the program. */
+static const char16_t *wide(const char *ascii)
+{
+    static char16_t buffers[4][256];
+    static int next = 0;
+    char16_t *buffer = buffers[next++ % 4];
+    size_t i = 0;
+    for (; ascii[i] != '\0' && i < 255; ++i)
+        buffer[i] = (char16_t)ascii[i];
+    buffer[i] = 0;
+    return buffer;
+}
+
+static uintptr_t load(const char16_t *server, const char16_t *user, const char16_t *password)
+{
+    return ZmLoadDllW(0, u"DCOM", u"VELTRA", server, user, password, u"1", u"A \"AND COD_EMPR = 1\" B",
+                      u"3.1;01/02/2024");
+}
+
+static void resize(void)
+{
+    ZmBSTR width = make_bstr("800"), height = make_bstr("600");
+    CambiarTamanoW(width, height);
+    CambiarTamano(800, 600);
+    CambiarAltura(600);
+    free_bstr(width);
+    free_bstr(height);
+}
+
+/* A load with its resizes, a refused second load, a failed load that the unload cleans up, then the BSTR
+   load: each refusal or failure leaves one "DEzAravu: " line. */
+static void load_through_a_server(const char *address, const char *user, const char *password)
+{
+    const char16_t *server = wide(address), *name = wide(user), *secret = wide(password);
+    check(load(server, name, secret) != 0, "first load gives the form's window");
+    resize();
+    check(load(server, name, secret) == 0, "second load without an unload is refused");
+    resize();
+    ZmUnLoadDll();
+
+    check(load(server, name, u"no-es-la-clave") == 0, "a failed start-up gives no window");
+    ZmUnLoadDll();
+
+    ZmBSTR args[8] = {make_bstr("DCOM"),   make_bstr("VELTRA"), make_bstr(address), make_bstr(user),
+                      make_bstr(password), make_bstr("1"),      make_bstr("A B"),   make_bstr("3.1;x")};
+    check(ZmLoadDll(0, args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7]) != 0,
+          "the BSTR load after an unload");
+    resize();
+    ZmUnLoadDll();
+    check(equals(args[2], address), "the host keeps its strings");
+    for (int i = 0; i < 8; ++i)
+        free_bstr(args[i]);
+}
+
+int main(int argc, char **argv)
 {
     const char16_t *guid = NULL;
     check(getServerGuidNetW(&guid) == guid, "W export returns what it stores");
@@ -60,18 +117,14 @@ int main(void)
     const char16_t *token = getServerPublicTW(NULL);
     check(token != NULL && token[16] == 0, "public key token of 16 digits");
 
-    /* A C host runs no QApplication: the load is refused without a crash, and what follows is refused
-       safely too. */
-    check(ZmLoadDllW(0, u"DCOM", u"VELTRA", u"127.0.0.1:5210", u"ADMIN", u"clave", u"1", u"A B",
-                     u"3.1;01/02/2024") == 0,
-          "no window without the host's QApplication");
-    ZmBSTR width = make_bstr("800"), height = make_bstr("600");
-    CambiarTamanoW(width, height);
-    CambiarTamano(800, 600);
-    CambiarAltura(600);
-    free_bstr(width);
-    free_bstr(height);
+    if (argc == 4)
+        load_through_a_server(argv[1], argv[2], argv[3]);
+    else
+        check(load(u"127.0.0.1:1", u"ADMIN", u"clave") == 0, "no window without a server");
     ZmUnLoadDll();
+
+    /* Outside the loaded state the resizes are refused safely. */
+    resize();
 
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

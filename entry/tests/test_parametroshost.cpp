@@ -44,6 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{u"\"and x\" \"AND y\"", {}, "and x"}, SplitCase{u"A ANDES", {"A"}, "ANDES"},
                     SplitCase{u"AND COD_EMPR = 1", {"COD_EMPR", "=", "1"}, "AND"},
                     SplitCase{u"A A", {"A", "A"}, ""}, SplitCase{u"A\tB C", {"A\tB", "C"}, ""},
+                    // Every entry that begins with AND leaves the list; the first one is the clause.
+                    SplitCase{u"A and1 B AND2", {"A", "B"}, "and1"}, SplitCase{u"AND", {}, "AND"},
+                    SplitCase{u"andes AN anD", {"AN"}, "andes"}, SplitCase{u"B AND", {"B"}, "AND"},
+                    SplitCase{u"  \"AND x\" \"and y\" Z", {"", "Z"}, "AND x"},
+                    SplitCase{u"\x01"
+                              u"AND x",
+                              {"x"},
+                              "AND"},
+                    SplitCase{u"\"\tB C\t\" D", {"B C", "D"}, ""}, SplitCase{u"A B\t\x01", {"A", "B"}, ""},
+                    SplitCase{u"\"A\"\"B\"", {"A", "B"}, ""},
                     // Control characters trim like blanks but do not separate.
                     SplitCase{u"\tA B", {"A", "B"}, ""}, SplitCase{u"A \x01 B\x01", {"A", "B"}, ""},
                     SplitCase{u"\t A", {"", "A"}, ""}, SplitCase{u"An", {"An"}, ""},

@@ -1,6 +1,7 @@
 #include "entry/crearproceso.h"
 #include "entry/tests_e2e/demoserver.h"
 #include "framework/session.h"
+#include "library/ugnlibre.h"
 #include "lookup/dllluform.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/messageboxrecorder.h"
@@ -66,6 +67,28 @@ TEST_F(LoadTest, BlankHostParametersAreNotSplit)
     CrearProceso(a);
     EXPECT_EQ(gStParHpv, QStringLiteral("  \t "));
     EXPECT_EQ(gSlParams, QStringList{QStringLiteral("untouched")});
+}
+
+TEST_F(LoadTest, HostParametersAreSplitIntoTheSession)
+{
+    struct Case
+    {
+        const char *argumento;
+        QStringList parametros;
+        const char *clausula;
+    };
+    const Case cases[] = {{"A B C", {"A", "B", "C"}, ""},
+                          {"\"and x\" \"AND y\"", {}, "and x"},
+                          {"X \"AND a = 1\" Y", {"X", "Y"}, "AND a = 1"},
+                          {" \t\"AND a = 1\"", {""}, "AND a = 1"}};
+    for (const Case &c : cases) {
+        TArgumentosCarga a = Argumentos();
+        a.ParametrosHost = QString::fromUtf8(c.argumento);
+        CrearProceso(a);
+        EXPECT_EQ(gSlParams, c.parametros) << c.argumento;
+        EXPECT_EQ(gStParHpv, QString::fromUtf8(c.clausula)) << c.argumento;
+        LiberarProceso();
+    }
 }
 
 TEST_F(LoadTest, VersionAndDate)
@@ -158,13 +181,14 @@ TEST_F(LoadTest, UnloadFreesTheObjectsInReverseOrder)
     QStringList freed;
     const std::pair<QObject *, QString> objects[] = {{DtmNmPcaht, QStringLiteral("DtmNmPcaht")},
                                                      {Captura, QStringLiteral("Captura")},
+                                                     {FrmNmPcaht->GnLibre, QStringLiteral("DtmGnLibre")},
                                                      {FrmNmPcaht, QStringLiteral("FrmNmPcaht")}};
     for (const auto &[object, name] : objects)
         QObject::connect(object, &QObject::destroyed, [&freed, name] { freed.append(name); });
     const QPointer<QWidget> form = FrmNmPcaht;
     LiberarProceso();
-    EXPECT_EQ(freed, (QStringList{QStringLiteral("FrmNmPcaht"), QStringLiteral("Captura"),
-                                  QStringLiteral("DtmNmPcaht")}));
+    EXPECT_EQ(freed, (QStringList{QStringLiteral("FrmNmPcaht"), QStringLiteral("DtmGnLibre"),
+                                  QStringLiteral("Captura"), QStringLiteral("DtmNmPcaht")}));
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(FrmNmPcaht, nullptr);
     EXPECT_EQ(Captura, nullptr);

@@ -33,8 +33,9 @@ class ExportsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // Never unmapped: the module's application object lives until the QApplication ends.
-        library = dlopen(DEZARAVU_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        // Closed after every test as a host may close it: the module stays mapped by itself, since Qt
+        // frees its application object only when the QApplication ends.
+        library = dlopen(DEZARAVU_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         loadW = Resolver<decltype(ZmLoadDllW)>(library, "ZmLoadDllW");
         load = Resolver<decltype(ZmLoadDll)>(library, "ZmLoadDll");
@@ -185,6 +186,31 @@ TEST_F(ExportsTest, ResizeTextThatIsNoIntegerIsReported)
         ZmSysFreeString(ancho);
         ZmSysFreeString(alto);
     }
+}
+
+TEST_F(ExportsTest, TextResizeIsTheIntegerResize)
+{
+    QWidget *form = QWidget::find(WId(LoadW()));
+    ASSERT_NE(form, nullptr);
+    tamano(800, 600);
+    const QSize porEnteros = form->size();
+    tamano(700, 500);
+    ZmBSTR ancho = ZmSysAllocString(u"800"), alto = ZmSysAllocString(u"600");
+    tamanoW(ancho, alto);
+    EXPECT_EQ(form->size(), porEnteros);
+    ZmSysFreeString(ancho);
+    ZmSysFreeString(alto);
+
+    // Both texts bad: the first is converted first, and nothing is resized.
+    tamano(700, 500);
+    const QSize antes = form->size();
+    ancho = ZmSysAllocString(u"8x0");
+    alto = ZmSysAllocString(u"6y0");
+    tamanoW(ancho, alto);
+    EXPECT_EQ(form->size(), antes);
+    EXPECT_EQ(Avisos(), QStringList{QStringLiteral("DEzAravu: '8x0' is not a valid integer value")});
+    ZmSysFreeString(ancho);
+    ZmSysFreeString(alto);
 }
 
 TEST_F(ExportsTest, SecondLoadNeedsAnUnloadFirst)
