@@ -5,6 +5,9 @@
 #include "server/sessionregistry.h"
 #include "server/useraccounts.h"
 
+#include <limits>
+#include <optional>
+
 #if __has_include("server/process/hoursprocess.h")
 #include "server/process/hoursprocess.h"
 #define ZM_HAVE_HOURS_PROCESS 1
@@ -96,9 +99,14 @@ bool ProgramKnown(TDbConnection &connection, const QString &code)
     return !query.Eof();
 }
 
-// The names of a political division level: country, department, municipality, locality.
-QString DivisionName(TDbConnection &connection, const QList<int> &codes)
+// The name of a political division level (country, department, municipality, locality) for the
+// codes of the levels above it and its own; none when no row has them. The columns are small
+// integers, so a code outside their range names no row.
+std::optional<QString> DivisionName(TDbConnection &connection, const QList<int64_t> &codes)
 {
+    for (const int64_t code : codes)
+        if (code < std::numeric_limits<qint16>::min() || code > std::numeric_limits<qint16>::max())
+            return std::nullopt;
     TDbQuery query;
     query.SetConnection(&connection);
     if (codes.size() == 1) {
@@ -117,9 +125,11 @@ QString DivisionName(TDbConnection &connection, const QList<int> &codes)
     static const QString names[] = {QStringLiteral("P_COD_PAIS"), QStringLiteral("P_COD_DPTO"),
                                     QStringLiteral("P_COD_MPIO"), QStringLiteral("P_COD_LOCA")};
     for (int i = 0; i < codes.size(); ++i)
-        query.ParamByName(names[i]).SetAsInteger(codes[i]);
+        query.ParamByName(names[i]).SetAsSmallInt(qint16(codes[i]));
     query.Open();
-    return query.Eof() ? QString() : query.Fields().front()->AsString().trimmed();
+    if (query.Eof())
+        return std::nullopt;
+    return query.Fields().front()->AsString().trimmed();
 }
 
 } // namespace
@@ -253,23 +263,22 @@ Variant TServerMethods::diviPol(const Variant &codes, Variant &answer, QString &
             QStringLiteral("DiviPol: se esperan de 1 a 4 códigos (país, departamento, municipio, localidad)");
         return Variant(int32_t(1));
     }
-    QList<int> values;
+    QList<int64_t> values;
     for (int i = 0; i < count; ++i) {
         const Variant &code = codes[VarArrayLowBound(codes) + i];
         if (!IsIntegerKind(code) && !VarIsEmpty(code)) {
             error = QStringLiteral("DiviPol: el código %1 no es un número entero").arg(i);
             return Variant(int32_t(1));
         }
-        values.append(int(code.AsInt64()));
+        values.append(code.AsInt64());
     }
     TDbConnection &connection = m_context.Database->ThreadConnection();
     answer = VarArrayCreate(0, count - 1);
     for (int level = 1; level <= count; ++level) {
-        const QString name = DivisionName(connection, values.mid(0, level));
+        const std::optional<QString> name = DivisionName(connection, values.mid(0, level));
         // a locality 0 that does not exist is no locality at all
-        answer[level - 1] = Variant(
-            !name.isEmpty() ? name
-                            : (level == 4 && values[3] == 0 ? QString() : QStringLiteral("NO EXISTE")));
+        answer[level - 1] =
+            Variant(name ? *name : (level == 4 && values[3] == 0 ? QString() : QStringLiteral("NO EXISTE")));
     }
     return Variant(int32_t(0));
 }

@@ -39,6 +39,7 @@ const char *const SeedStatements[] = {
     "INSERT INTO gn_paise (cod_pais, nom_pais) VALUES (51, 'PERU')",
     "INSERT INTO gn_divip VALUES (51, 15, 0, 0, 'LIMA')",
     "INSERT INTO gn_divip VALUES (51, 15, 1, 0, 'LIMA METROPOLITANA')",
+    "INSERT INTO gn_divip VALUES (51, 15, 1, 2, '')", // a locality without a name is still one
 };
 
 const QString HoursText = QStringLiteral(
@@ -225,19 +226,212 @@ TEST_F(AppServer, ServerDateAndProgramEntries)
 
 TEST_F(AppServer, DiviPolNamesTheLevels)
 {
+    const QString noExiste = QStringLiteral("NO EXISTE");
+    const Variant empty;
+    struct Case
+    {
+        QList<Variant> Codes;
+        QStringList Names;
+    };
+    const Case cases[] = {
+        {{int32_t(51), int32_t(15), int32_t(1), int32_t(0)}, {"PERU", "LIMA", "LIMA METROPOLITANA", ""}},
+        {{int16_t(51)}, {"PERU"}},
+        {{int32_t(51), int16_t(15)}, {"PERU", "LIMA"}},
+        {{int32_t(51), int32_t(15), int32_t(1), int32_t(7)},
+         {"PERU", "LIMA", "LIMA METROPOLITANA", noExiste}},
+        {{int32_t(51), int32_t(15), int32_t(1), int32_t(2)}, {"PERU", "LIMA", "LIMA METROPOLITANA", ""}},
+        {{int32_t(51), int32_t(16), int32_t(1)}, {"PERU", noExiste, noExiste}},
+        {{int32_t(99), int32_t(15)}, {noExiste, noExiste}},
+        // an empty code counts as 0, which names no country
+        {{empty, int32_t(15)}, {noExiste, noExiste}},
+        // codes beyond the columns' range name no row, instead of wrapping onto one that exists
+        {{int64_t(51) + (int64_t(1) << 32)}, {noExiste}},
+        {{int32_t(51), int32_t(15) + 65536}, {"PERU", noExiste}},
+        {{int32_t(51), int32_t(15), int32_t(1), int64_t(1) << 32},
+         {"PERU", "LIMA", "LIMA METROPOLITANA", noExiste}},
+    };
     auto client = Login();
-    QList<Variant> args{
-        VarArrayOf({Variant(int32_t(51)), Variant(int32_t(15)), Variant(int32_t(1)), Variant(int32_t(0))}),
-        VarArrayCreate(0, -1), Variant(QString())};
-    ASSERT_EQ(client->Call(QStringLiteral("DiviPol"), args).AsInteger(), 0)
-        << args[2].AsString().toStdString();
-    EXPECT_EQ(args[1][0].AsString(), u"PERU");
-    EXPECT_EQ(args[1][1].AsString(), u"LIMA");
-    EXPECT_EQ(args[1][2].AsString(), u"LIMA METROPOLITANA");
-    EXPECT_EQ(args[1][3].AsString(), u"");
-    QList<Variant> bad{VarArrayOf({"x"}), Variant(), Variant(QString())};
-    EXPECT_EQ(client->Call(QStringLiteral("DiviPol"), bad).AsInteger(), 1);
-    EXPECT_FALSE(bad[2].AsString().isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Names.join(u',').toStdString());
+        Variant codes = VarArrayCreate(0, int(c.Codes.size()) - 1);
+        for (int i = 0; i < c.Codes.size(); ++i)
+            codes[i] = c.Codes[i];
+        QList<Variant> args{codes, VarArrayCreate(0, -1), Variant(QString())};
+        ASSERT_EQ(client->Call(QStringLiteral("DiviPol"), args).AsInteger(), 0)
+            << args[2].AsString().toStdString();
+        ASSERT_EQ(VarArrayHighBound(args[1]), c.Names.size() - 1);
+        for (int i = 0; i < c.Names.size(); ++i)
+            EXPECT_EQ(args[1][i].AsString(), c.Names[i]) << i;
+    }
+    const Variant refused[] = {
+        VarArrayOf({"x"}),
+        VarArrayOf({Variant(int32_t(51)), Variant::Null()}),
+        VarArrayOf({Variant(int32_t(51)), Variant(51.0)}),
+        VarArrayCreate(0, -1),
+        VarArrayOf({Variant(int32_t(51)), Variant(int32_t(15)), Variant(int32_t(1)), Variant(int32_t(0)),
+                    Variant(int32_t(0))}),
+        Variant(int32_t(51)),
+    };
+    for (const Variant &codes : refused) {
+        QList<Variant> bad{codes, Variant(), Variant(QString())};
+        EXPECT_EQ(client->Call(QStringLiteral("DiviPol"), bad).AsInteger(), 1);
+        EXPECT_FALSE(bad[2].AsString().isEmpty());
+    }
+}
+
+TEST_F(AppServer, NamesOfMethodsAndProvidersMatchWithoutRegardToCase)
+{
+    Variant login;
+    auto client = Login(QStringLiteral("ANA"), &login);
+    const int32_t session = login[5].AsInteger();
+    const QString cleanup = QStringLiteral(
+        " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND   "
+        "     (UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER "
+        "(:PST_COD_PROG)) ");
+    constexpr int DateResult = -1, NoResult = -2;
+    struct Case
+    {
+        const char *Method;
+        QList<Variant> Args;
+        int Result; // DateResult: the server's date; NoResult: nothing
+    };
+    const Case cases[] = {
+        {"SET_APPSERVER", {Variant("DCOM"), Variant("srv")}, NoResult},
+        {"programlogin",
+         {LoginArray(QStringLiteral("ANA"), Password, 1), VarArrayCreate(0, -1), Variant(QString())},
+         0},
+        {"BUSCARFECHASERVIDOR", {}, DateResult},
+        {"buscarPATHprogramaarreglo",
+         {VarArrayOf({"\"ZNmTprot\""}), Variant("cred"), Variant("A"), Variant("ANA"), Variant()},
+         0},
+        {"ejecutarsql",
+         {VarArrayOf({Variant(cleanup), Variant(int16_t(1)), Variant(session), "ANA", "ZNmPcaht"}), Variant(),
+          Variant(QString())},
+         0},
+        {"DIVIPOL", {VarArrayOf({Variant(int32_t(51))}), VarArrayCreate(0, -1), Variant(QString())}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Method);
+        QList<Variant> args = c.Args;
+        const Variant result = client->Call(QString::fromUtf8(c.Method), args);
+        if (c.Result == DateResult) {
+            EXPECT_EQ(rtl::VarType(result), varDate);
+        } else if (c.Result == NoResult) {
+            EXPECT_TRUE(VarIsEmpty(result));
+        } else {
+            EXPECT_EQ(result.AsInteger(), c.Result) << VarToStr(args.back()).toStdString();
+        }
+    }
+    TParams company;
+    company.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(1);
+    EXPECT_EQ(client->OpenProvider(QStringLiteral("SPRVDRNMTPROT"), company, {}).RowCount(), 2);
+    EXPECT_EQ(client->OpenProvider(QStringLiteral("sprvrnmtpros"), {}, {}).FieldCount(), 2);
+    EXPECT_EQ(client
+                  ->OpenProvider(QStringLiteral("dtsptemporal"), {},
+                                 QStringLiteral("SELECT nom_pais FROM gn_paise WHERE cod_pais = 51"))
+                  .RowCount(),
+              1);
+}
+
+TEST_F(AppServer, UnknownNamesAndMalformedCallsReachTheCallerAsErrors)
+{
+    auto client = Login();
+    struct Case
+    {
+        const char *Method;
+        QList<Variant> Args;
+        const char *MessagePart;
+    };
+    const Case cases[] = {
+        {"NoExiste", {}, "Método desconocido del servidor de aplicaciones: NoExiste"},
+        {"ProgramLogin", {LoginArray(QStringLiteral("ANA"), Password, 1)}, "espera 3 argumentos"},
+        {"BuscarFechaServidor", {Variant(int32_t(1))}, "espera 0 argumentos"},
+        {"Generic",
+         {VarArrayOf({"Borrar", Variant(int32_t(1))}), Variant()},
+         "Operación no disponible: \"Borrar\""},
+        {"Generic", {Variant(int32_t(7)), Variant()}, "Operación no disponible"},
+        {"Generic", {VarArrayCreate(0, -1), Variant()}, "Operación no disponible"},
+        {"Generic", {VarArrayOf({"Procesar"})}, "espera 2 argumentos"},
+        {"EjecutarSQL", {Variant("x"), Variant()}, "espera 3 argumentos"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Method);
+        QList<Variant> args = c.Args;
+        try {
+            client->Call(QString::fromUtf8(c.Method), args);
+            ADD_FAILURE() << "accepted";
+        } catch (const ERpcError &e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.MessagePart))) << e.Message.toStdString();
+        }
+    }
+    try {
+        client->OpenProvider(QStringLiteral("SPrvdrNada"), {}, {});
+        ADD_FAILURE() << "unknown provider opened";
+    } catch (const ERpcError &e) {
+        EXPECT_TRUE(e.Message.contains(
+            QStringLiteral("Proveedor desconocido del servidor de aplicaciones: SPrvdrNada")))
+            << e.Message.toStdString();
+    }
+    QList<Variant> none;
+    EXPECT_EQ(rtl::VarType(client->Call(QStringLiteral("BuscarFechaServidor"), none)), varDate)
+        << "the connection survives its refused calls";
+}
+
+// The monitor's query: company and session filled, the two texts sent without values.
+TEST_F(AppServer, RegistryProviderAnswersTheRowsOfTheCompanyAndSession)
+{
+    Variant login;
+    auto client = Login(QStringLiteral("ANA"), &login);
+    const int32_t session = login[5].AsInteger();
+    Db().ExecSQL(
+        QStringLiteral("INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, "
+                       "COD_PROG, RES_RGPR, DES_RGPR, NUM_RGPR) VALUES "
+                       "(%1, 1, 100, 'PEREZ ANA', 7, 'ANA', 'ZNmPcaht', 'P', 'Validando horas', 20), "
+                       "(%1, 2, 200, 'OTRA', 9, 'ANA', 'ZNmPcaht', 'P', '', 30)")
+            .arg(session));
+    struct Case
+    {
+        int Company;
+        int32_t Session;
+        Variant Program, User;
+        int Rows; // -1: refused
+    };
+    const Variant none;
+    const Case cases[] = {
+        {1, session, none, none, 1},
+        {1, session, Variant("znmpcaht"), Variant("ana"), 1},
+        {1, session, Variant("OTRO"), none, 0},
+        {1, session ^ 0x4000, none, none, -1}, // not one of the user's sessions
+        {2, session, none, none, -1},          // not one of the user's companies
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Company << ' ' << c.Session << ' ' << VarToStr(c.Program).toStdString());
+        TParams params;
+        params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput)
+            .SetAsSmallInt(int16_t(c.Company));
+        params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_IPRO"), ptInput).SetAsInteger(c.Session);
+        params.CreateParam(ftString, QStringLiteral("PST_COD_PROG"), ptInput).SetValue(c.Program);
+        params.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput).SetValue(c.User);
+        if (c.Rows < 0) {
+            EXPECT_THROW(client->OpenProvider(QStringLiteral("DtsPGnRgpro"), params, {}), ERpcError);
+            continue;
+        }
+        const TDataPacket rows = client->OpenProvider(QStringLiteral("DtsPGnRgpro"), params, {});
+        ASSERT_EQ(rows.RowCount(), c.Rows);
+        if (c.Rows == 1) {
+            const std::vector<Variant> row = rows.Row(0);
+            const auto value = [&](const char *name) {
+                return row[size_t(rows.FieldDefs().IndexOf(QLatin1String(name)))];
+            };
+            EXPECT_EQ(value("NRO_REGI").AsInteger(), 7);
+            EXPECT_EQ(int(value("NUM_RGPR").AsDouble()), 20);
+            EXPECT_EQ(value("COD_EMPL").AsDouble(), 100);
+            EXPECT_EQ(value("NOM_EMPL").AsString(), u"PEREZ ANA");
+            EXPECT_EQ(value("RES_RGPR").AsString(), u"P");
+        }
+    }
+    Db().ExecSQL(QStringLiteral("DELETE FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(session));
 }
 
 TEST_F(AppServer, ProvidersAnswerTheFieldListsTheClientExpects)
