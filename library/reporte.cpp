@@ -1,10 +1,11 @@
+#include "framework/sclientdataset.h"
 #include "library/rpterroreslayout.h"
 #include "platform/report/reportpreview.h"
 #include "ugnlibre.h"
 
 TClientDataSet *TDtmGnLibre::CrearQryGnDloge()
 {
-    auto *qry = new TClientDataSet(this);
+    auto *qry = new SClientDataSet(this);
     qry->setObjectName(QStringLiteral("QryGnDloge"));
     qry->ProviderName = QStringLiteral("DtsPGnDloge");
     qry->AddField(QStringLiteral("COD_EMPR"), ftSmallint, 0, true);

@@ -1,3 +1,4 @@
+#include "framework/sclientdataset.h"
 #include "library/testing/reportepdf.h"
 #include "library/ugnlibre.h"
 #include "platform/report/tests/guitestmain.h"
@@ -49,6 +50,60 @@ QStringList Registros(const QString &pStPlantilla, int pInCantidad)
     for (int i = 1; i <= pInCantidad; ++i)
         registros << pStPlantilla.arg(i, 3, 10, QLatin1Char('0'));
     return registros;
+}
+
+TEST_F(ReporteGnLibre, TheReportsDatasetsHaveTheirFieldsAndParametersInOrder)
+{
+    const struct
+    {
+        TClientDataSet *dataSet;
+        std::vector<std::tuple<const char *, TFieldType, int, bool>> campos;
+        std::vector<std::pair<const char *, TFieldType>> parametros;
+    } casos[] = {
+        {modulo.QryGnDloge,
+         {{"COD_EMPR", ftSmallint, 0, true},
+          {"RMT_LOGP", ftInteger, 0, true},
+          {"COD_USUA", ftFixedChar, 8, true},
+          {"COD_PROG", ftFixedChar, 8, true},
+          {"FEC_PROC", ftDateTime, 0, true},
+          {"RMT_ERRO", ftInteger, 0, true},
+          {"TXT_ERRO", ftMemo, 0, false}},
+         {{"PSM_COD_EMPR", ftSmallint}, {"PIN_RMT_LOGP", ftInteger}, {"PST_COD_PROG", ftString}}},
+        {modulo.CdsRptErrorAux, {{"TEX_EROR", ftMemo, 0, false}}, {}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.dataSet->Name().toStdString());
+        ASSERT_EQ(caso.dataSet->FieldCount(), int(caso.campos.size()));
+        for (size_t i = 0; i < caso.campos.size(); ++i) {
+            const auto &[nombre, tipo, tamano, requerido] = caso.campos[i];
+            const TField &campo = *caso.dataSet->Fields()[i];
+            EXPECT_EQ(campo.FieldName(), QString::fromLatin1(nombre));
+            EXPECT_EQ(campo.DataType(), tipo) << nombre;
+            EXPECT_EQ(campo.Size(), tamano) << nombre;
+            EXPECT_EQ(campo.Required, requerido) << nombre;
+        }
+        ASSERT_EQ(caso.dataSet->Params().Count(), int(caso.parametros.size()));
+        for (size_t i = 0; i < caso.parametros.size(); ++i) {
+            EXPECT_EQ(caso.dataSet->Params()[int(i)].Name(), QString::fromLatin1(caso.parametros[i].first));
+            EXPECT_EQ(caso.dataSet->Params()[int(i)].DataType(), caso.parametros[i].second);
+        }
+    }
+    EXPECT_EQ(modulo.QryGnDloge->ProviderName, u"DtsPGnDloge");
+    EXPECT_NE(qobject_cast<SClientDataSet *>(modulo.QryGnDloge), nullptr);
+}
+
+TEST_F(ReporteGnLibre, TheLogIsFetchedThroughTheCompanysConnectionWithTheModulesCompany)
+{
+    ProveedorEnProceso otro;
+    otro.paquetes[QStringLiteral("DtsPGnDloge")] = PaqueteGnDloge({QStringLiteral("de la otra conexión")});
+    modulo.QryGnDloge->RemoteServer = &otro;
+    modulo.gSmCodigoEmpresa = -2;
+    const QString todo = Paginas().join(QLatin1Char('\n'));
+    EXPECT_EQ(modulo.QryGnDloge->RemoteServer, empresa.RemoteServer);
+    EXPECT_TRUE(otro.proveedorPedido.isEmpty());
+    EXPECT_EQ(servidor.parametrosPedidos.at(QStringLiteral("PSM_COD_EMPR")).AsInteger(), -2);
+    EXPECT_FALSE(todo.contains(QStringLiteral("de la otra conexión")));
+    EXPECT_TRUE(modulo.QryGnDloge->Active());
 }
 
 TEST_F(ReporteGnLibre, EveryPageOfAThreePageLogCarriesTheHeaderItsNumberAndTheFooter)
