@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QScopeGuard>
 #include <QStyle>
+#include <cstdint>
 
 TCaptura *Captura = nullptr;
 bool gBoCerradoDobleClic = false;
@@ -207,17 +208,20 @@ void TCaptura::keepLookUpField()
 
 void TCaptura::writeDestination(const QString &destination, const QString &value)
 {
-    // The destination's own handlers see the field's Tag 1000 above its usual value while it is
-    // written by a lookup.
+    // The destination's own handlers see the field's Tag, as a 16-bit unsigned value, 1000 higher
+    // while a lookup writes it. Afterwards the Tag is the one it had, also when outside 16 bits.
     TField &field = FDataSet->FieldByName(destination);
     const int tag = field.Tag;
-    field.Tag = tag + 1000;
+    field.Tag = int(uint16_t(tag)) + 1000;
     const auto restore = qScopeGuard([&field, tag] { field.Tag = tag; });
     field.SetAsString(value);
 }
 
 void TCaptura::BitBtnAceptarClick(QObject *)
 {
+    // A double click whose write was refused leaves the dialog open: a later accept starts afresh
+    // instead of appending a second set of values.
+    FValores.clear();
     for (int i = 0; i < FVariables.size(); ++i) {
         const QString variable = FVariables[i].trimmed().toUpper();
         if (variable.isEmpty()) {

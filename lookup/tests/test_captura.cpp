@@ -11,8 +11,12 @@
 #include "server/testing/serverprocess.h"
 #include "tools/zadmin/demodata.h"
 
+#include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +97,12 @@ protected:
     // open is closed after a while and the test fails.
     bool RunLookup(const TAction &act)
     {
+        return RunDialog(act, [this] { return MostrarCapturaDeCampo(&button); });
+    }
+
+    // Runs act on the dialog that start opens; start's answer is the lookup's.
+    bool RunDialog(const TAction &act, const std::function<bool()> &start)
+    {
         bool acted = false;
         QTimer poll;
         poll.setInterval(10);
@@ -110,7 +120,7 @@ protected:
         });
         poll.start();
         guard.start(15'000);
-        const bool accepted = MostrarCapturaDeCampo(&button);
+        const bool accepted = start();
         EXPECT_TRUE(acted) << "the dialog never showed";
         EXPECT_FALSE(::Captura->CdsTmp->Active()) << "the query stays open after the lookup";
         return accepted;
@@ -264,6 +274,7 @@ TEST_F(CapturaDialog, ChoosingARowCopiesItsValuesIntoTheDestinationThroughItsVal
              QTest::mouseDClick(cells, Qt::LeftButton, {}, row.center());
          },
          true},
+        {"Aceptar after a double click", [](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }, false},
     };
     for (const Case &c : cases) {
         Reset();
@@ -398,8 +409,10 @@ TEST_F(CapturaDialog, TitlesThatDoNotFitTheColumnsAreReportedAndTheFieldNamesSho
         dialog.reject();
     });
     ASSERT_FALSE(boxes.Boxes().empty());
-    for (const TMessageBoxRequest &box : boxes.Boxes())
+    for (const TMessageBoxRequest &box : boxes.Boxes()) {
         EXPECT_EQ(box.Text, "[Error en TITULOS][Falta definicion de titulos]");
+        EXPECT_EQ(box.Flags & MB_ICONMASK, 0);
+    }
     EXPECT_EQ(header, "NOM_PROT");
 }
 
@@ -410,6 +423,7 @@ TEST_F(CapturaDialog, TheLookUpFieldGoesToTheButtonOrAnErrorBoxNamesIt)
         QString lookUpField;
         QString result;
         QString error;
+        bool editing = true;
     };
     const Case cases[] = {
         {" NOM_PROT ", "Horas ordinarias", ""},
@@ -417,16 +431,22 @@ TEST_F(CapturaDialog, TheLookUpFieldGoesToTheButtonOrAnErrorBoxNamesIt)
         {"NOM_FALTA", "antes",
          " Error de parametrización de componente [ZPFldCodProh] campo LookUpField [NOM_FALTA] no "
          "encontrado en query de consulta "},
+        {"NOM_PROT", "antes", "", false},
+        {"NOM_FALTA", "antes", "", false},
     };
     for (const Case &c : cases) {
         Reset();
+        if (!c.editing) {
+            destination.Cancel();
+            destination.AppendRecord({Variant(int16_t(99)), "Anterior"});
+        }
         button.Variables = button.Destino = {QStringLiteral("COD_PROT")};
         button.LookUpField = c.lookUpField;
         button.LookUpResult = QStringLiteral("antes");
         TMessageBoxRecorder boxes;
         EXPECT_TRUE(RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }));
         EXPECT_EQ(button.LookUpResult, c.result) << c.lookUpField.toStdString();
-        EXPECT_EQ(destination.FieldByName(QStringLiteral("COD_PROT")).AsInteger(), 10);
+        EXPECT_EQ(destination.FieldByName(QStringLiteral("COD_PROT")).AsInteger(), c.editing ? 10 : 99);
         if (c.error.isEmpty()) {
             EXPECT_TRUE(boxes.Boxes().empty()) << c.lookUpField.toStdString();
             continue;
@@ -492,8 +512,10 @@ TEST_F(CapturaDialog, AnEmptyListCannotBeAcceptedNorDoubleClicked)
 {
     button.SQL = {QStringLiteral("SELECT COD_PROT, NOM_PROT FROM NM_TPROT WHERE COD_PROT = 0")};
     bool enabled = true, stillOpen = false;
+    TMessageBoxRecorder boxes;
     EXPECT_FALSE(RunLookup([&](TCaptura &dialog) {
         enabled = dialog.BitBtnAceptar->Enabled();
+        QTest::keyClicks(dialog.edtBusqueda, "1x");
         dialog.DBGrid1DblClick(dialog.DBGrid1);
         stillOpen = dialog.isVisible();
         QTest::keyClick(dialog.edtBusqueda, Qt::Key_Return);
@@ -503,6 +525,287 @@ TEST_F(CapturaDialog, AnEmptyListCannotBeAcceptedNorDoubleClicked)
     EXPECT_FALSE(enabled);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(gBoCerradoDobleClic);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].Text.toStdString();
+}
+
+TEST_F(CapturaDialog, ALaterLookupStartsWithEmptySearchBoxesOnTheFirstField)
+{
+    RunLookup([](TCaptura &dialog) {
+        dialog.CmbCampos->SetItemIndex(1);
+        QTest::keyClicks(dialog.edtBusqueda, "horas e");
+        dialog.edtValor->SetText(QStringLiteral("nocturnas"));
+        dialog.reject();
+    });
+    int field = -1, prototype = -1;
+    QString search, value, previous;
+    RunLookup([&](TCaptura &dialog) {
+        field = dialog.CmbCampos->currentIndex();
+        search = dialog.edtBusqueda->Text();
+        value = dialog.edtValor->Text();
+        previous = gStBusquedaAnterior;
+        prototype = CurrentPrototype(dialog);
+        dialog.reject();
+    });
+    EXPECT_EQ(field, 0);
+    EXPECT_EQ(search, "");
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(previous, "horas "); // the text before the last keystroke of the earlier lookup
+    EXPECT_EQ(prototype, 10);
+}
+
+TEST_F(CapturaDialog, TheFirstOpenAsksForNoRowsAndTheNextForEveryRowOfTheLines)
+{
+    struct Case
+    {
+        QStringList query;
+        QString base; // the lines, each ended by CR LF
+        QString impossible;
+    };
+    const Case cases[] = {
+        {{"SELECT COD_PROT, NOM_PROT", "  FROM NM_TPROT"},
+         "SELECT COD_PROT, NOM_PROT\r\n  FROM NM_TPROT\r\n",
+         " WHERE 1=0"},
+        {{"SELECT COD_PROT, NOM_PROT FROM NM_TPROT", "wHeRe TIP_PROT = 'P'"},
+         "SELECT COD_PROT, NOM_PROT FROM NM_TPROT\r\nwHeRe TIP_PROT = 'P'\r\n",
+         " AND 1=0"},
+        {{"select cod_prot, nom_prot from nm_tprot where tip_prot = 'P'", "order by 1"},
+         "select cod_prot, nom_prot from nm_tprot where tip_prot = 'P'\r\norder by 1\r\n",
+         " AND 1=0"},
+    };
+    SClientDataSet &query = *::Captura->CdsTmp;
+    const auto restore = qScopeGuard([&query] { query.BeforeOpen = nullptr; });
+    for (const Case &c : cases) {
+        QStringList sent;
+        query.BeforeOpen = [&sent](TDataSet &dataSet) {
+            sent << static_cast<SClientDataSet &>(dataSet).CommandText;
+        };
+        button.SQL = c.query;
+        RunLookup([](TCaptura &dialog) { dialog.reject(); });
+        EXPECT_EQ(sent, QStringList({c.base + c.impossible, c.base})) << c.query.join(u' ').toStdString();
+    }
+}
+
+TEST_F(CapturaDialog, ASearchTextThatDoesNotFitTheColumnIsTakenBack)
+{
+    struct Case
+    {
+        const char *name;
+        int column;
+        const char *typed;   // into the search box
+        const char *byValue; // then searched by value, unless null
+        QString search;
+        QString value;
+    };
+    const Case cases[] = {
+        {"beyond 16 bits", 0, "99999", nullptr, "9999", ""},
+        {"letters by value", 0, "11", "abc", "11", ""},
+        {"a number by value", 0, "", "12", "12", "12"},
+        {"letters in a text column", 1, "abc", nullptr, "abc", "antes"},
+    };
+    for (const Case &c : cases) {
+        QString search, value;
+        RunLookup([&](TCaptura &dialog) {
+            dialog.CmbCampos->SetItemIndex(c.column);
+            dialog.edtValor->SetText(QStringLiteral("antes"));
+            QTest::keyClicks(dialog.edtBusqueda, c.typed);
+            if (c.byValue) {
+                dialog.edtValor->SetText(QString::fromLatin1(c.byValue));
+                dialog.SpeedButton1->click();
+            }
+            search = dialog.edtBusqueda->Text();
+            value = dialog.edtValor->Text();
+            dialog.reject();
+        });
+        EXPECT_EQ(search, c.search) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+}
+
+TEST_F(CapturaDialog, WhileALookupWritesAFieldItsTagIsThe16BitValuePlus1000)
+{
+    struct Case
+    {
+        int tag;
+        int seen;
+    };
+    const Case cases[] = {{0, 1000}, {5, 1005}, {65535, 66535}, {-1, 66535}, {70000, 5464}};
+    for (const Case &c : cases) {
+        Reset();
+        TField &code = destination.FieldByName(QStringLiteral("COD_PROT"));
+        code.Tag = c.tag;
+        int seen = 0;
+        code.OnValidate = [&seen](TField &field) { seen = field.Tag; };
+        EXPECT_TRUE(RunLookup([](TCaptura &dialog) { dialog.BitBtnAceptar->click(); }));
+        EXPECT_EQ(seen, c.seen) << c.tag;
+        EXPECT_EQ(code.Tag, c.tag) << "the Tag comes back whole";
+    }
+}
+
+TEST_F(CapturaDialog, AnAcceptAfterARefusedDoubleClickCopiesTheRowOnce)
+{
+    TField &code = destination.FieldByName(QStringLiteral("COD_PROT"));
+    int refusals = 1;
+    code.OnValidate = [&refusals](TField &) {
+        if (refusals-- > 0)
+            throw Exception(QStringLiteral("Prototipo no admitido"));
+    };
+    TMessageBoxRecorder boxes;
+    bool openAfterDoubleClick = false, closedByDoubleClick = true;
+    const bool accepted = RunLookup([&](TCaptura &dialog) {
+        QWidget *cells = dialog.DBGrid1->viewport();
+        const QRect row = dialog.DBGrid1->visualRect(dialog.DBGrid1->Model().index(0, 0));
+        QTest::mouseClick(cells, Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(cells, Qt::LeftButton, {}, row.center());
+        openAfterDoubleClick = dialog.isVisible();
+        closedByDoubleClick = gBoCerradoDobleClic;
+        dialog.BitBtnAceptar->click();
+    });
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_FALSE(closedByDoubleClick);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Prototipo no admitido");
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(button.Valores, QStringList({"10", "Horas ordinarias"}));
+    EXPECT_EQ(code.AsInteger(), 10);
+}
+
+TEST_F(CapturaDialog, TitlesNameTheColumnsOnlyWhenThereIsOneForEachColumn)
+{
+    const QStringList threeColumns = {QStringLiteral("SELECT COD_PROT, NOM_PROT, TIP_PROT FROM NM_TPROT"),
+                                      QStringLiteral(" WHERE COD_EMPR = 1")};
+    const QStringList names = {"COD_PROT", "NOM_PROT", "TIP_PROT"};
+    struct Case
+    {
+        QStringList titles;
+        bool reported;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {{}, false, names},
+        {{"Prototipo", "Nombre"}, true, names},
+        {{"Prototipo", "Nombre", "Tipo", "Otro"}, true, names},
+        {{"Prototipo", "Nombre", "Tipo"}, false, {"Prototipo", "Nombre", "Tipo"}},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        button.SQL = threeColumns;
+        button.Titulos = c.titles;
+        TMessageBoxRecorder boxes;
+        QStringList headers, shown;
+        RunLookup([&](TCaptura &dialog) {
+            for (int i = 0; i < dialog.DBGrid1->Model().columnCount(); ++i)
+                headers << dialog.DBGrid1->Model().headerData(i, Qt::Horizontal).toString();
+            shown = dialog.CmbCampos->Texts();
+            dialog.reject();
+        });
+        const std::string name = c.titles.join(u',').toStdString();
+        EXPECT_EQ(!boxes.Boxes().empty(), c.reported) << name;
+        EXPECT_EQ(headers, c.headers) << name;
+        EXPECT_EQ(shown.size(), 3) << name;
+        // the titles there are, by position; no title leaves the field name
+        EXPECT_EQ(shown.mid(0, 2), c.titles.isEmpty() ? names.mid(0, 2) : c.titles.mid(0, 2)) << name;
+    }
+}
+
+TEST_F(CapturaDialog, MostrarCapturaReplacesTheGivenValuesOnlyWhenARowWasChosen)
+{
+    struct Case
+    {
+        const char *name;
+        TAction close;
+        bool accepted;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"Aceptar",
+         [](TCaptura &dialog) { dialog.BitBtnAceptar->click(); },
+         true,
+         {"Horas ordinarias", "10"}},
+        {"Cancelar", [](TCaptura &dialog) { dialog.BitBtn2->click(); }, false, {"a", "b", "c"}},
+    };
+    for (const Case &c : cases) {
+        QStringList values = {"a", "b", "c"};
+        ::Captura->FBoAbrir = true;
+        const bool accepted = RunDialog(c.close, [&] {
+            return MostrarCaptura(&connection, nullptr, PrototypeQuery(), {"nom_prot", "COD_PROT"}, {},
+                                  values, {}, QStringLiteral("Prototipos"));
+        });
+        EXPECT_EQ(accepted, c.accepted) << c.name;
+        EXPECT_EQ(values, c.values) << c.name;
+    }
+}
+
+TEST(CapturaLayout, ControlsSitWhereTheFormPlacesThemWithTheirTexts)
+{
+    TCaptura dialog;
+    struct Case
+    {
+        const char *name;
+        QRect geometry; // a width or height of -1 is not fixed by the form
+        QString text;
+    };
+    const Case cases[] = {
+        {"Label3", {13, 7, -1, -1}, "Campo"},
+        {"CmbCampos", {13, 23, 190, -1}, ""},
+        {"Label4", {203, 7, -1, -1}, "Busqueda Incremental"},
+        {"edtBusqueda", {203, 23, 356, -1}, ""},
+        {"Label5", {560, 7, -1, -1}, "Busqueda por Valor"},
+        {"edtValor", {560, 23, 121, -1}, ""},
+        {"SpeedButton1", {681, 19, 28, 28}, ""},
+        {"DBGrid1", {13, 50, 546, 327}, ""},
+        {"ZNavegador1", {291, 378, 268, 28}, ""},
+        {"Panel2", {565, 50, 145, 148}, ""},
+        {"BitBtnAceptar", {26, 13, 92, 29}, "Aceptar"},
+        {"BitBtn2", {26, 44, 92, 29}, "Cancelar"},
+        {"ZSDBQbe1", {26, 76, 92, 29}, "Query     "},
+        {"BitBtn3", {26, 107, 92, 29}, "Ayuda"},
+    };
+    for (const Case &c : cases) {
+        const auto *control = dialog.findChild<QWidget *>(QLatin1String(c.name));
+        ASSERT_NE(control, nullptr) << c.name;
+        const QRect at = control->geometry();
+        EXPECT_EQ(at.topLeft(), c.geometry.topLeft()) << c.name;
+        if (c.geometry.width() >= 0) {
+            EXPECT_EQ(at.width(), c.geometry.width()) << c.name;
+        }
+        if (c.geometry.height() >= 0) {
+            EXPECT_EQ(at.height(), c.geometry.height()) << c.name;
+        }
+        QString text;
+        if (const auto *label = qobject_cast<const QLabel *>(control))
+            text = label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+            text = button->text();
+        EXPECT_EQ(text, c.text) << c.name;
+    }
+    for (QWidget *inPanel :
+         {static_cast<QWidget *>(dialog.BitBtnAceptar), static_cast<QWidget *>(dialog.BitBtn2),
+          static_cast<QWidget *>(dialog.ZSDBQbe1), static_cast<QWidget *>(dialog.BitBtn3)})
+        EXPECT_EQ(inPanel->parentWidget(), dialog.Panel2) << inPanel->objectName().toStdString();
+
+    EXPECT_EQ(dialog.size(), QSize(721, 409));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog.objectName(), "Captura");
+    EXPECT_TRUE(dialog.BitBtnAceptar->isDefault());
+    EXPECT_EQ(dialog.BitBtnAceptar->ModalResult, mrOk);
+    EXPECT_EQ(dialog.BitBtn2->ModalResult, mrCancel);
+    EXPECT_EQ(dialog.BitBtn3->ModalResult, mrNone);
+    EXPECT_EQ(dialog.ZSDBQbe1->toolTip(), "Query By Example");
+    EXPECT_FALSE(dialog.ZSDBQbe1->PermiteFiltro);
+    EXPECT_TRUE(dialog.ZSDBQbe1->Refrescar);
+    EXPECT_TRUE(dialog.ZSDBQbe1->SQLUpperCase);
+    EXPECT_TRUE(dialog.SpeedButton1->isFlat());
+    EXPECT_EQ(dialog.CmbCampos->maxVisibleItems(), 15);
+    EXPECT_EQ(dialog.CdsTmp->ProviderName, "DtsPTemporal");
+    EXPECT_EQ(dialog.CdsTmp->Company, 0);
+    EXPECT_FALSE(dialog.CdsTmp->SAuditFields);
+    EXPECT_EQ(dialog.Datos1->DataSet(), dialog.CdsTmp);
+    EXPECT_EQ(dialog.DBGrid1->DataSource(), dialog.Datos1);
+    EXPECT_EQ(dialog.ZNavegador1->DataSource(), dialog.Datos1);
+    EXPECT_TRUE(dialog.DBGrid1->ReadOnly());
+    EXPECT_EQ(dialog.DBGrid1->ColorFilaA(), QColor(Qt::white));
+    EXPECT_EQ(dialog.DBGrid1->ColorFilaB(), QGuiApplication::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(dialog.DBGrid1->ColorFoco(), QGuiApplication::palette().color(QPalette::Highlight));
 }
 
 } // namespace
