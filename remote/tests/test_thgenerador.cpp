@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <optional>
 
 using namespace servidordemo;
 using namespace rtl;
@@ -171,14 +172,46 @@ TEST_F(TThGeneradorTest, ServerStoppedMidRunEndsInTheErrorText)
     EXPECT_EQ(hilo->FDcomCnction, nullptr);
 }
 
-// The real server session, in this process, keeping the names and arguments of the calls it serves.
+// What the wrapped server saw of a run, and what it changes in its answers.
+struct TGuion
+{
+    QMutex Cerrojo;
+    QString AvisoIngreso;                    // a successful login answers this error text
+    std::optional<int32_t> ResultadoGeneric; // replaces the server's result of Generic
+    QStringList Clases;                      // class identifiers asked for
+    QList<QStringList> Llamadas;             // names, and the arguments of Set_Appserver
+    QList<Variant> Ingreso;                  // the arguments of ProgramLogin on entry
+    QList<Variant> Generico;                 // the arguments of Generic on entry
+    Variant RespuestaGeneric;                // what the server answered in Generic
+    int32_t ResultadoServidor = 0;           // and its result, before any replacement
+
+    void Reiniciar(const QString &pStAviso = {}, std::optional<int32_t> pResultado = {})
+    {
+        QMutexLocker lock(&Cerrojo);
+        AvisoIngreso = pStAviso;
+        ResultadoGeneric = pResultado;
+        Clases.clear();
+        Llamadas.clear();
+        Ingreso.clear();
+        Generico.clear();
+        RespuestaGeneric = Variant();
+        ResultadoServidor = 0;
+    }
+};
+
+// The real server session, in this process, keeping what it was asked and following the script.
 class TSesionAnotada : public TAppServerSession
 {
 public:
-    TSesionAnotada(TServerDatabase &pBase, QMutex &pCerrojo, QList<QStringList> &pLlamadas)
-        : TAppServerSession(pBase, TServerLimits{.MaxRows = 10'000}), m_cerrojo(pCerrojo),
-          m_llamadas(pLlamadas)
+    TSesionAnotada(TServerDatabase &pBase, TGuion &pGuion)
+        : TAppServerSession(pBase, TServerLimits{.MaxRows = 10'000}), m_guion(pGuion)
     {
+    }
+    bool acceptsClass(const QString &classId) override
+    {
+        QMutexLocker lock(&m_guion.Cerrojo);
+        m_guion.Clases << classId;
+        return TAppServerSession::acceptsClass(classId);
     }
     Variant call(const QString &name, QList<Variant> &args) override
     {
@@ -187,52 +220,266 @@ public:
             for (const Variant &arg : args)
                 llamada << VarToStr(arg);
         {
-            QMutexLocker lock(&m_cerrojo);
-            m_llamadas << llamada;
+            QMutexLocker lock(&m_guion.Cerrojo);
+            m_guion.Llamadas << llamada;
+            if (name == u"ProgramLogin")
+                m_guion.Ingreso = args;
+            if (name == u"Generic")
+                m_guion.Generico = args;
         }
-        return TAppServerSession::call(name, args);
+        Variant resultado = TAppServerSession::call(name, args);
+        QMutexLocker lock(&m_guion.Cerrojo);
+        if (name == u"ProgramLogin" && resultado.AsInteger() == 0 && !m_guion.AvisoIngreso.isEmpty())
+            args[2] = Variant(m_guion.AvisoIngreso);
+        if (name == u"Generic") {
+            m_guion.RespuestaGeneric = args[1];
+            m_guion.ResultadoServidor = resultado.AsInteger();
+            if (m_guion.ResultadoGeneric)
+                resultado = Variant(*m_guion.ResultadoGeneric);
+        }
+        return resultado;
     }
 
 private:
-    QMutex &m_cerrojo;
-    QList<QStringList> &m_llamadas;
+    TGuion &m_guion;
 };
 
-TEST_F(TThGeneradorTest, NetRouteTellsTheServerItsProtocolAndNameBeforeTheLogin)
+// A second server on the same database that runs the script; the form's session lives on the first.
+class TThGeneradorAnotado : public TThGeneradorTest
 {
-    TServerDatabase base(m_servidor.Database());
-    QMutex cerrojo;
-    QList<QStringList> llamadas;
-    TRpcServer anotador([&] { return std::make_unique<TSesionAnotada>(base, cerrojo, llamadas); });
-    anotador.Listen();
-    const TConfiguracionLocal configuracion(anotador.Port());
-    // The form's session lives on the other server; the run here uses its own.
+protected:
+    void SetUp() override
+    {
+        TThGeneradorTest::SetUp();
+        m_base = std::make_unique<TServerDatabase>(m_servidor.Database());
+        m_anotador =
+            std::make_unique<TRpcServer>([this] { return std::make_unique<TSesionAnotada>(*m_base, Guion); });
+        m_anotador->Listen();
+        m_configuracion = std::make_unique<TConfiguracionLocal>(m_anotador->Port());
+        gStParSrv = QStringLiteral("127.0.0.1:%1").arg(m_anotador->Port());
+    }
+    void TearDown() override
+    {
+        m_configuracion.reset();
+        m_anotador->Close();
+        TThGeneradorTest::TearDown();
+    }
+
+    TGuion Guion;
+
+private:
+    std::unique_ptr<TServerDatabase> m_base;
+    std::unique_ptr<TRpcServer> m_anotador;
+    std::unique_ptr<TConfiguracionLocal> m_configuracion;
+};
+
+// Same type and value, element by element for arrays (the platform compares no arrays).
+bool MismoValor(const Variant &pVaA, const Variant &pVaB)
+{
+    if (pVaA.Type() != pVaB.Type())
+        return false;
+    if (!VarIsArray(pVaA))
+        return VarToStr(pVaA) == VarToStr(pVaB);
+    if (VarArrayLowBound(pVaA) != VarArrayLowBound(pVaB) ||
+        VarArrayHighBound(pVaA) != VarArrayHighBound(pVaB))
+        return false;
+    for (int i = VarArrayLowBound(pVaA); i <= VarArrayHighBound(pVaA); ++i)
+        if (!MismoValor(pVaA[i], pVaB[i]))
+            return false;
+    return true;
+}
+
+const Variant SolicitudProgreso = rtl::VarArrayOf({Variant(QStringLiteral("Progreso"))});
+
+TEST_F(TThGeneradorAnotado, NetRouteTellsTheServerItsProtocolAndNameBeforeTheLogin)
+{
     const struct
     {
         QString Protocolo;
+        QString Clase;
         QList<QStringList> Llamadas;
     } casos[] = {
         {QStringLiteral("NET"),
+         NetClassId,
          {{QStringLiteral("Set_Appserver"), QStringLiteral("NET"), QStringLiteral("servidor-net")},
           {QStringLiteral("ProgramLogin")},
           {QStringLiteral("Generic")}}},
-        {QStringLiteral("DCOM"), {{QStringLiteral("ProgramLogin")}, {QStringLiteral("Generic")}}},
+        {QStringLiteral("DCOM"),
+         DcomClassId,
+         {{QStringLiteral("ProgramLogin")}, {QStringLiteral("Generic")}}},
     };
+    const QString direccion = gStParSrv;
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.Protocolo.toStdString());
         gStProtocolo = caso.Protocolo;
-        gStParSrv = caso.Protocolo == u"DCOM" ? QStringLiteral("127.0.0.1:%1").arg(anotador.Port())
-                                              : QStringLiteral("servidor-net");
-        {
-            QMutexLocker lock(&cerrojo);
-            llamadas.clear();
-        }
-        const auto hilo = Ejecutar(rtl::VarArrayOf({Variant(QStringLiteral("Progreso"))}));
+        gStParSrv = caso.Protocolo == u"DCOM" ? direccion : QStringLiteral("servidor-net");
+        Guion.Reiniciar();
+        const auto hilo = Ejecutar(SolicitudProgreso);
         EXPECT_EQ(hilo->FStError, QString());
-        QMutexLocker lock(&cerrojo);
-        EXPECT_EQ(llamadas, caso.Llamadas);
+        QMutexLocker lock(&Guion.Cerrojo);
+        EXPECT_EQ(Guion.Llamadas, caso.Llamadas);
+        EXPECT_EQ(Guion.Clases, QStringList{caso.Clase});
     }
-    anotador.Close();
+}
+
+// Each route presents its own class identifier: a wrong one of the route taken is refused, a wrong
+// one of the other route does not matter.
+TEST_F(TThGeneradorAnotado, EachRouteAsksForItsOwnClass)
+{
+    const QString ninguna = QStringLiteral("{00000000-0000-0000-0000-000000000000}");
+    const struct
+    {
+        QString Protocolo;
+        QString *Identidad;
+        bool Rechazada;
+    } casos[] = {
+        {QStringLiteral("DCOM"), &gStServerGUID, true},
+        {QStringLiteral("DCOM"), &gStServerGUIDNet, false},
+        {QStringLiteral("NET"), &gStServerGUIDNet, true},
+        {QStringLiteral("NET"), &gStServerGUID, false},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.Protocolo.toStdString() + (caso.Rechazada ? " refused" : " accepted"));
+        gStProtocolo = caso.Protocolo;
+        Guion.Reiniciar();
+        const QString anterior = *caso.Identidad;
+        *caso.Identidad = ninguna;
+        const auto hilo = Ejecutar(SolicitudProgreso);
+        *caso.Identidad = anterior;
+        if (caso.Rechazada) {
+            EXPECT_TRUE(hilo->FStError.startsWith(PrefijoHilo)) << hilo->FStError.toStdString();
+            EXPECT_GT(hilo->FStError.size(), PrefijoHilo.size());
+            EXPECT_TRUE(VarIsEmpty(hilo->FDataOut));
+            QMutexLocker lock(&Guion.Cerrojo);
+            EXPECT_TRUE(Guion.Llamadas.isEmpty());
+        } else {
+            EXPECT_EQ(hilo->FStError, QString());
+        }
+    }
+}
+
+// The login array in its order and types, the empty answer and error text, then the request as set.
+TEST_F(TThGeneradorAnotado, SendsTheSessionsLoginAndTheRequestAsSet)
+{
+    gStCodiEmpr = QStringLiteral("1");
+    gStAliasCnx = QStringLiteral("ZEUS-PRUEBA");
+    gStDirIP = QStringLiteral("10.1.2.3");
+    Guion.Reiniciar();
+    const Variant solicitud =
+        rtl::VarArrayOf({Variant(QStringLiteral("Progreso")), Variant(int32_t(1)), Variant(gInSessionID)});
+    const auto hilo = Ejecutar(solicitud);
+    ASSERT_EQ(hilo->FStError, QString());
+
+    QMutexLocker lock(&Guion.Cerrojo);
+    ASSERT_EQ(Guion.Ingreso.size(), 3);
+    const Variant &ingreso = Guion.Ingreso[0];
+    ASSERT_TRUE(VarIsArray(ingreso));
+    EXPECT_EQ(VarArrayLowBound(ingreso), 0);
+    ASSERT_EQ(VarArrayHighBound(ingreso), 8);
+    const Variant esperado[] = {
+        Variant(gStAliasCnx),        Variant(Usuario),  Variant(Clave),    Variant(QStringLiteral("A")),
+        Variant(int32_t(1)),         Variant(Programa), Variant(gStDirIP), Variant(QStringLiteral("DCOM")),
+        Variant(QStringLiteral("N"))};
+    for (int i = 0; i <= 8; ++i)
+        EXPECT_TRUE(MismoValor(ingreso[i], esperado[i])) << i << ": " << VarToStr(ingreso[i]).toStdString();
+    ASSERT_TRUE(VarIsArray(Guion.Ingreso[1]));
+    EXPECT_EQ(VarArrayHighBound(Guion.Ingreso[1]) - VarArrayLowBound(Guion.Ingreso[1]), -1);
+    EXPECT_EQ(Guion.Ingreso[2].Type(), varString);
+    EXPECT_EQ(VarToStr(Guion.Ingreso[2]), QString());
+
+    ASSERT_EQ(Guion.Generico.size(), 2);
+    EXPECT_TRUE(MismoValor(Guion.Generico[0], solicitud));
+    ASSERT_TRUE(VarIsArray(Guion.Generico[1]));
+    EXPECT_EQ(VarArrayHighBound(Guion.Generico[1]) - VarArrayLowBound(Guion.Generico[1]), -1);
+}
+
+QString MensajeConversion(const QString &pStTexto)
+{
+    try {
+        StrToInt(pStTexto);
+    } catch (const Exception &e) {
+        return e.Message;
+    }
+    return QString();
+}
+
+// What the thread keeps for each answer of the login and of Generic.
+TEST_F(TThGeneradorAnotado, KeepsResultAnswerAndErrorOfEachOutcome)
+{
+    const QString aviso = QStringLiteral("Su licencia vence en 3 días");
+    const struct
+    {
+        const char *Caso;
+        QString Aviso;
+        std::optional<int32_t> Resultado;
+        QString Clave;
+        QString Empresa;
+        QStringList Llamadas;
+        QString Error; // after the thread's prefix; empty: none at all
+        bool ConGeneric;
+    } casos[] = {
+        {"login with a message still runs Generic",
+         aviso,
+         {},
+         Clave,
+         QStringLiteral("1"),
+         {QStringLiteral("ProgramLogin"), QStringLiteral("Generic")},
+         aviso,
+         true},
+        {"Generic answers 5",
+         QString(),
+         5,
+         Clave,
+         QStringLiteral("1"),
+         {QStringLiteral("ProgramLogin"), QStringLiteral("Generic")},
+         QString(),
+         true},
+        {"both",
+         aviso,
+         5,
+         Clave,
+         QStringLiteral("1"),
+         {QStringLiteral("ProgramLogin"), QStringLiteral("Generic")},
+         aviso,
+         true},
+        {"refused login",
+         QString(),
+         {},
+         QStringLiteral("otra-clave"),
+         QStringLiteral("1"),
+         {QStringLiteral("ProgramLogin")},
+         QStringLiteral("Error al iniciar sesión: Usuario o contraseña inválidos"),
+         false},
+        {"company not decimal: nothing reaches the server",
+         QString(),
+         {},
+         Clave,
+         QStringLiteral("1x"),
+         {},
+         MensajeConversion(QStringLiteral("1x")),
+         false},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.Caso);
+        gStPassUsua = caso.Clave;
+        gStCodiEmpr = caso.Empresa;
+        Guion.Reiniciar(caso.Aviso, caso.Resultado);
+        const auto hilo = Ejecutar(SolicitudProgreso);
+        EXPECT_EQ(hilo->FStError, caso.Error.isEmpty() ? QString() : PrefijoHilo + caso.Error);
+        QMutexLocker lock(&Guion.Cerrojo);
+        QStringList llamadas;
+        for (const QStringList &llamada : Guion.Llamadas)
+            llamadas << llamada.front();
+        EXPECT_EQ(llamadas, caso.Llamadas);
+        if (caso.ConGeneric) {
+            EXPECT_EQ(hilo->FInResultado, caso.Resultado.value_or(Guion.ResultadoServidor));
+            ASSERT_TRUE(VarIsArray(hilo->FDataOut));
+            EXPECT_TRUE(MismoValor(hilo->FDataOut, Guion.RespuestaGeneric));
+        } else {
+            EXPECT_EQ(hilo->FInResultado, 0);
+            EXPECT_TRUE(VarIsEmpty(hilo->FDataOut));
+        }
+    }
 }
 
 } // namespace
