@@ -12,6 +12,7 @@
 #include "serveridentity.h"
 
 #include <QPointer>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -43,6 +44,25 @@ TFrmNmPcaht &FormaCargada()
     return *gFrmProceso;
 }
 
+// A host without a QApplication that ends without the unload: the module unloads itself before the
+// run-time frees the statics that its objects still use (the application object, the database driver
+// plugins that the load brought in). Exit handlers run in reverse order, so each load registers it again
+// when it ends, after all it loaded; the first call unloads, the others find nothing left.
+void DescargarAlSalir()
+{
+    if (AplicacionPropia())
+        LiberarProceso();
+}
+
+struct TDescargaAlSalir
+{
+    ~TDescargaAlSalir()
+    {
+        if (AplicacionPropia())
+            std::atexit(DescargarAlSalir);
+    }
+};
+
 } // namespace
 
 uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos)
@@ -50,6 +70,7 @@ uintptr_t CrearProceso(const TArgumentosCarga &pArgumentos)
     if (gBoCargado)
         throw Exception(QStringLiteral("El módulo ya está cargado"));
     AsegurarAplicacion();
+    const TDescargaAlSalir descargaAlSalir;
 
     gStParSrv = pArgumentos.Servidor;
     gStParUsu = pArgumentos.Usuario;

@@ -126,5 +126,9 @@ int main(int argc, char **argv)
     /* Outside the loaded state the resizes are refused safely. */
     resize();
 
+    /* A host that ends without the unload ends cleanly all the same. */
+    if (argc == 4)
+        check(load(wide(argv[1]), wide(argv[2]), wide(argv[3])) != 0, "a last load, never unloaded");
+
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(CHost, LoadsUnloadsAndReloadsWithoutAQApplication)
+TEST(CHost, LoadsUnloadsReloadsAndExitsWithoutAQApplication)
 {
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZM_BATCH_MESSAGES"})
