@@ -6,6 +6,7 @@
 #include "server/sessionregistry.h"
 
 #include <QMutexLocker>
+#include <limits>
 
 namespace {
 
@@ -45,6 +46,9 @@ void checkSession(const TCallContext &context, int32_t session)
 
 bool userHasCompany(TDbConnection &connection, const QString &user, int32_t company)
 {
+    // company codes are 16-bit: a wider one is no company (PostgreSQL would refuse to compare it)
+    if (company < std::numeric_limits<int16_t>::min() || company > std::numeric_limits<int16_t>::max())
+        return false;
     TDbQuery query;
     query.SetConnection(&connection);
     query.SQL() << QStringLiteral("SELECT COD_EMPR FROM GN_USEMP WHERE COD_USUA = :PST_COD_USUA"

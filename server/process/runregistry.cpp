@@ -18,9 +18,11 @@ TParams keyParams(const TRunIdentity &identity)
     return params;
 }
 
-const QString KeyCondition = QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_IPRO = :PIN_RMT_IPRO"
-                                            "   AND COD_USUA = :PST_COD_USUA AND COD_PROG = :PST_COD_PROG"
-                                            "   AND RES_RGPR = :PST_RES_RGPR");
+const QString RunCondition = QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_IPRO = :PIN_RMT_IPRO"
+                                            "   AND COD_USUA = :PST_COD_USUA AND RES_RGPR = :PST_RES_RGPR");
+const QString KeyCondition = RunCondition + QStringLiteral(" AND COD_PROG = :PST_COD_PROG");
+// A reader may name the program in any case, as the module's cleanup of the row does.
+const QString ReadCondition = RunCondition + QStringLiteral(" AND UPPER(COD_PROG) = UPPER(:PST_COD_PROG)");
 
 } // namespace
 
@@ -79,7 +81,7 @@ std::optional<TRunState> TRunRegistry::Read(TDbConnection &connection, const TRu
 {
     TDbQuery query;
     query.SetConnection(&connection);
-    query.SQL() << QStringLiteral("SELECT NRO_REGI, NUM_RGPR, DES_RGPR FROM GN_RGPRO") + KeyCondition;
+    query.SQL() << QStringLiteral("SELECT NRO_REGI, NUM_RGPR, DES_RGPR FROM GN_RGPRO") + ReadCondition;
     const TParams params = keyParams(identity);
     for (const TParam &p : params)
         query.ParamByName(p.Name()) = p;

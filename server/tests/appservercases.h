@@ -394,27 +394,41 @@ TEST_F(AppServer, RegistryProviderAnswersTheRowsOfTheCompanyAndSession)
         int Company;
         int32_t Session;
         Variant Program, User;
-        int Rows; // -1: refused
+        int Rows;
+        QString Refusal; // empty: answered
     };
     const Variant none;
     const Case cases[] = {
-        {1, session, none, none, 1},
-        {1, session, Variant("znmpcaht"), Variant("ana"), 1},
-        {1, session, Variant("OTRO"), none, 0},
-        {1, session ^ 0x4000, none, none, -1}, // not one of the user's sessions
-        {2, session, none, none, -1},          // not one of the user's companies
+        {1, session, none, none, 1, {}},
+        {1, session, Variant("znmpcaht"), Variant("ana"), 1, {}},
+        {1, session, Variant("OTRO"), none, 0, {}},
+        {1, session ^ 0x4000, none, none, 0,
+         QStringLiteral("La sesión %1 no es del usuario")
+             .arg(session ^ 0x4000)}, // not one of the user's sessions
+        {2, session, none, none, 0,
+         QStringLiteral("El usuario no tiene acceso a la empresa 2")}, // not one of the user's companies
+        {65537, session, none, none, 0,
+         QStringLiteral("El usuario no tiene acceso a la empresa 65537")}, // wider than a company code
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.Company << ' ' << c.Session << ' ' << VarToStr(c.Program).toStdString());
         TParams params;
-        params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput)
-            .SetAsSmallInt(int16_t(c.Company));
+        TParam &company = params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
+        if (c.Company == int16_t(c.Company))
+            company.SetAsSmallInt(int16_t(c.Company));
+        else
+            company.SetAsInteger(c.Company);
         params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_IPRO"), ptInput).SetAsInteger(c.Session);
         params.CreateParam(ftString, QStringLiteral("PST_COD_PROG"), ptInput).SetValue(c.Program);
         params.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput).SetValue(c.User);
-        if (c.Rows < 0) {
-            EXPECT_THROW(client->OpenProvider(QStringLiteral("DtsPGnRgpro"), params, {}), ERpcError);
+        if (!c.Refusal.isEmpty()) {
+            try {
+                client->OpenProvider(QStringLiteral("DtsPGnRgpro"), params, {});
+                ADD_FAILURE() << "answered";
+            } catch (const ERpcError &e) {
+                EXPECT_TRUE(e.Message.contains(c.Refusal)) << e.Message.toStdString();
+            }
             continue;
         }
         const TDataPacket rows = client->OpenProvider(QStringLiteral("DtsPGnRgpro"), params, {});

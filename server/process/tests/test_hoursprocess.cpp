@@ -253,6 +253,78 @@ TEST_P(HoursProcess, ProgressOnlyForTheCallersOwnRuns)
     EXPECT_EQ(progress.Answer[3].AsInteger(), Seed.Rows());
 }
 
+struct BadProgress
+{
+    const char *name;
+    std::function<void(Variant &)> spoil;
+    const char *answerPart;
+};
+
+// "Progreso" checks its request like "Procesar" does; a refusal answers no counts.
+TEST_P(HoursProcess, ProgressRefusesMalformedRequestsAndAnswersZerosForAnUnknownRun)
+{
+    const QString guid = rtl::CreateGUIDString();
+    ASSERT_EQ(Run(guid).Result, 0);
+    const BadProgress cases[] = {
+        {"too few elements",
+         [](Variant &r) {
+             r = rtl::VarArrayOf({"Progreso", Variant(int32_t(Company))});
+         },
+         "arreglo de 6 elementos"},
+        {"company as text", [](Variant &r) { r[1] = Variant("1"); }, "elemento 1 (empresa)"},
+        {"foreign company", [](Variant &r) { r[1] = Variant(int32_t(3)); }, "propio usuario en sus empresas"},
+        {"company beyond 16 bits", [](Variant &r) { r[1] = Variant(int32_t(Company) + 65536); },
+         "propio usuario en sus empresas"},
+        {"another user", [](Variant &r) { r[4] = Variant("LUIS"); }, "propio usuario en sus empresas"},
+        {"foreign session", [](Variant &r) { r[2] = Variant(r[2].AsInteger() ^ 0x5a5a); },
+         "no es una sesión abierta del usuario"},
+        {"empty program", [](Variant &r) { r[3] = Variant(""); }, "elemento 3 (programa)"},
+        {"malformed GUID", [](Variant &r) { r[5] = Variant("1234"); }, "no es un GUID"},
+    };
+    const Variant good = rtl::VarArrayOf({"Progreso", Variant(int32_t(Company)), Variant(client->Session),
+                                          "ZNmPcaht", Variant(client->User), Variant(guid)});
+    for (const BadProgress &c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant request = good;
+        c.spoil(request);
+        const TGenericAnswer progress = client->Generic(request);
+        EXPECT_NE(progress.Result, 0);
+        EXPECT_TRUE(progress.Answer[0].AsString().contains(QString::fromUtf8(c.answerPart)))
+            << progress.Answer[0].AsString().toStdString();
+        EXPECT_EQ(progress.Answer[2].AsInteger(), 0);
+        EXPECT_EQ(progress.Answer[3].AsInteger(), 0);
+    }
+
+    // The user and the program in another case name the same run; a run the server never saw has
+    // nothing published.
+    const TGenericAnswer sameRun = client->Generic(rtl::VarArrayOf(
+        {"progreso", Variant(int32_t(Company)), Variant(client->Session), "znmpcaht", "ana", Variant(guid)}));
+    ASSERT_EQ(sameRun.Result, 0) << sameRun.Answer[0].AsString().toStdString();
+    EXPECT_EQ(sameRun.Answer[2].AsInteger(), Seed.Rows());
+    EXPECT_EQ(sameRun.Answer[3].AsInteger(), Seed.Rows());
+    const TGenericAnswer unknown = client->Progreso(rtl::CreateGUIDString());
+    ASSERT_EQ(unknown.Result, 0);
+    EXPECT_EQ(unknown.Answer[2].AsInteger(), 0) << "published by that run";
+    Db().ExecSQL(QStringLiteral("DELETE FROM GN_RGPRO"));
+    const TGenericAnswer cleaned = client->Progreso(guid);
+    ASSERT_EQ(cleaned.Result, 0);
+    EXPECT_EQ(cleaned.Answer[3].AsInteger(), 0) << "no registry row left";
+}
+
+// A run with errors and warnings: result 1, element 1 counts the warnings, element 2 the errors.
+TEST_P(HoursProcess, ErrorsAndWarningsOfOneRunAreCountedApart)
+{
+    const TDateTime day = Seed.LastDay() + 1;
+    AddAccumulated(Db(), {AccumulatedRow(4, 4, 13.0, day, day), AccumulatedRow(5, 4, 30.0, day, day)});
+    const TGenericAnswer run = Run(rtl::CreateGUIDString(), FirstDay(), day);
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Answer[1].AsInteger(), 1) << "warnings";
+    EXPECT_EQ(run.Answer[2].AsInteger(), 1) << "errors";
+    EXPECT_EQ(run.Answer[3].AsInteger(), Seed.Rows() + 2);
+    EXPECT_TRUE(Payroll().empty());
+    EXPECT_EQ(Log().size(), 2);
+}
+
 // The company a run reads and writes is the connection's current one: after SetEmpresaActual it is
 // company 2, whose hours all break the daily limit.
 TEST_P(HoursProcess, RunWorksInTheCompanySetEmpresaActualChose)
