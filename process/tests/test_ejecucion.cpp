@@ -188,6 +188,115 @@ TEST_F(EjecucionLimpia, ARefusedLoginOfTheThreadEndsInTheErrorSummaryWithTheServ
     EsperarLimpieza();
 }
 
+TEST_F(EjecucionLimpia, AFailingLogCleanupStopsTheRunBeforeAnythingElse)
+{
+    registrosCargados = CargarHoras();
+    gStCodiUsua = QStringLiteral("OTRO"); // the server cleans only the log of the session's own user
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 1u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[0].Text.startsWith(u"Error al Borrar el Detalle del Log de Errores: "))
+        << cajas.Boxes()[0].Text.toStdString();
+    EXPECT_EQ(cajas.Boxes()[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(forma.gDtHorInic, 0);
+    EXPECT_FALSE(forma.TbsProgreso->TabVisible());
+    // No run, so no clean-up either: the list stays loaded.
+    EXPECT_TRUE(dtm.SClntInfo->Active());
+    EXPECT_TRUE(forma.ZSDBQbe1->Enabled());
+    EXPECT_TRUE(forma.BitBtnAcepta->Enabled());
+    EXPECT_FALSE(forma.BitBtnErrores->Enabled());
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(gInSessionID)),
+              0);
+}
+
+TEST_F(EjecucionLimpia, TheErrorButtonStaysEnabledUntilARunEndsWithoutErrors)
+{
+    const QString clave = gStPassUsua;
+    CargarHoras();
+    gStPassUsua = QStringLiteral("otra-clave");
+    Ejecutar();
+    ASSERT_TRUE(forma.BitBtnErrores->Enabled()) << Textos().join(u'\n').toStdString();
+
+    gStPassUsua = clave;
+    cajas.Clear();
+    Ejecutar(); // the run emptied the list
+    EXPECT_EQ(Textos(),
+              QStringList{QStringLiteral("Por favor seleccione un conjunto de datos a procesar...")});
+    EXPECT_TRUE(forma.BitBtnErrores->Enabled());
+
+    cajas.Clear();
+    registrosCargados = CargarHoras();
+    Ejecutar();
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r"));
+    EXPECT_FALSE(forma.BitBtnErrores->Enabled());
+}
+
+TEST_F(EjecucionLimpia, APrototypeChosenAfterLoadingTravelsWithTheLoadedList)
+{
+    registrosCargados = CargarHoras();
+    ASSERT_EQ(registrosCargados, 2 * 4);
+    // Overtime for both: the server's run of the list's text then finds only the overtime hours, and
+    // they replace what the period held.
+    dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(11);
+    ASSERT_TRUE(dtm.SClntInfo->Active());
+    Ejecutar();
+
+    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total: "), 4,
+                                           QStringLiteral("Proceso Terminado Exitosamente.\r")))
+                    .match(cajas.Boxes()[1].Text)
+                    .hasMatch())
+        << cajas.Boxes()[1].Text.toStdString();
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), 4);
+    EsperarLimpieza();
+}
+
+// What the form shows while a box is up: the boxes come in their place among the run's steps.
+struct TEstadoEnCaja
+{
+    bool PestanaVisible;
+    bool ConsultaHabilitada;
+    bool ListaAbierta;
+    bool ErroresHabilitado;
+    bool operator==(const TEstadoEnCaja &) const = default;
+};
+
+TEST_F(EjecucionLimpia, TheNoticeComesBeforeTheProgressPageAndTheSummaryBeforeTheCleanUp)
+{
+    struct TCaso
+    {
+        bool ClaveErrada;
+        TEstadoEnCaja Aviso;
+        TEstadoEnCaja Resumen;
+    };
+    const TCaso casos[] = {
+        {false, {false, true, true, false}, {false, false, true, false}},
+        {true, {false, true, true, false}, {false, false, true, true}},
+    };
+    const QString clave = gStPassUsua;
+    for (const TCaso &caso : casos) {
+        SCOPED_TRACE(caso.ClaveErrada);
+        registrosCargados = CargarHoras();
+        forma.BitBtnErrores->SetEnabled(false);
+        gStPassUsua = caso.ClaveErrada ? QStringLiteral("otra-clave") : clave;
+        std::vector<TEstadoEnCaja> estados;
+        const TMessageBoxHandler anterior =
+            Application().SetMessageBoxHandler([&](const TMessageBoxRequest &) {
+                estados.push_back({forma.TbsProgreso->TabVisible(), forma.ZSDBQbe1->Enabled(),
+                                   dtm.SClntInfo->Active(), forma.BitBtnErrores->Enabled()});
+                return IDOK;
+            });
+        Ejecutar();
+        Application().SetMessageBoxHandler(anterior);
+        gStPassUsua = clave;
+        ASSERT_EQ(estados.size(), 2u);
+        EXPECT_EQ(estados[0], caso.Aviso);
+        EXPECT_EQ(estados[1], caso.Resumen);
+        EsperarLimpieza();
+    }
+}
+
 TEST_F(EjecucionConAvisos, VerificationWarningsShowThePublishedCountAndTheirOwnSummary)
 {
     registrosCargados = CargarHoras();

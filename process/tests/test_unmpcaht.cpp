@@ -5,6 +5,8 @@
 #include "process/tests/servidorhoras.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +90,75 @@ TEST_F(FrmNmPcahtEnServidor, StartUpShowsTheServersDateAndTheParameterPage)
     EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
 }
 
+TEST_F(FrmNmPcahtEnServidor, TheWindowCarriesItsCaptionsPlacesAndBindings)
+{
+    EXPECT_EQ(forma.size(), QSize(936, 549));
+    EXPECT_EQ(forma.font().family(), u"Tahoma");
+    const std::pair<QString, const char16_t *> captions[] = {
+        {forma.grbFecInic->Caption(), u"Fecha Inicio"},
+        {forma.grbFecFina->Caption(), u"Fecha Final"},
+        {forma.LblCodProH->Caption(), u"Prototipos Horas Ordinarias"},
+        {forma.LblCodProS->Caption(), u"Prototipo Sobretiempos"},
+        {forma.TbsRegistros->Caption(), u"Registros"},
+        {forma.TbsProgreso->Caption(), u"Estadisticas del Proceso"},
+        {forma.LblTitNomEmpl->Caption(), u"Último Empleado Liquidado:"},
+        {forma.LblTitEllapsed->Caption(), u"Tiempo Transcurrido:"},
+        {forma.LblNomEmpl->Caption(), u"Último Movimiento"},
+        {forma.BitBtnActualizar->Caption(), u"Actualizar"},
+        {forma.NotasVeltra->TituloForma, u"Proceso de Carga Horas trabajadas Peru"},
+        {forma.NotasVeltra->NombreForma, u"FrmNmPcaht"},
+        {forma.NotasVeltra->CampoLlave, u"COD_EMPL"},
+    };
+    for (const auto &[caption, esperado] : captions)
+        EXPECT_EQ(caption, QString::fromUtf16(esperado));
+    for (TLabel *negrita : {forma.LblTitNomEmpl, forma.LblTitEllapsed})
+        EXPECT_TRUE(negrita->font().bold()) << negrita->objectName().toStdString();
+    EXPECT_TRUE(forma.LblItemActual->alignment() & Qt::AlignRight);
+    EXPECT_EQ(forma.GgePorProc->ForeColor(), QColor(0, 255, 0));
+
+    EXPECT_EQ(forma.grbFecInic->geometry(), QRect(11, 11, 182, 50));
+    EXPECT_EQ(forma.grbFecFina->geometry(), QRect(199, 11, 182, 50));
+    EXPECT_EQ(forma.EdtFecInic->width(), 107);
+    EXPECT_EQ(forma.PgeProceso->y(), 104);
+    EXPECT_EQ(forma.PgeProceso->size(), QSize(913, 273));
+    EXPECT_EQ(forma.PnlOkCancel->pos(), QPoint(296, 383));
+    EXPECT_EQ(forma.PnlOkCancel->width(), 321);
+    EXPECT_EQ(forma.BitBtnErrores->parentWidget(), forma.PnlOkCancel);
+    EXPECT_EQ(forma.BitBtnErrores->x(), 224);
+    EXPECT_EQ(forma.BitBtnErrores->size(), QSize(89, 30));
+
+    EXPECT_EQ(forma.DtsFrm->DataSet(), dtm.SClntInfo);
+    EXPECT_EQ(forma.ZSDBQbe1->Dataset(), dtm.SClntInfo);
+    EXPECT_EQ(forma.ZSDBQbe1->Tag, 1);
+    EXPECT_EQ(forma.NotasVeltra->DataSet, dtm.SClntInfo);
+    const std::tuple<TDBEdit *, SDataSource *, const char *> datos[] = {
+        {forma.DBECOD_PROH, dtm.DtsNmTproH, "COD_PROT"},
+        {forma.DBENOM_PROH, dtm.DtsNmTproH, "NOM_PROT"},
+        {forma.DBECOD_PROS, dtm.DtsNmTproS, "COD_PROT"},
+        {forma.DBENOM_PROS, dtm.DtsNmTproS, "NOM_PROT"},
+    };
+    for (const auto &[edit, fuente, campo] : datos) {
+        EXPECT_EQ(edit->DataSource(), fuente) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->DataField(), QString::fromLatin1(campo));
+    }
+    const QStringList campos{QStringLiteral("COD_PROT"), QStringLiteral("NOM_PROT")};
+    for (auto [boton, buffer] :
+         {std::pair{forma.ZPFldCodProh, dtm.SClntNmTproH}, std::pair{forma.ZPFldCodProS, dtm.SClntNmTproS}}) {
+        SCOPED_TRACE(boton->Name().toStdString());
+        EXPECT_EQ(boton->Titulo, u" Lista de Valores ");
+        EXPECT_EQ(boton->Titulos, (QStringList{QStringLiteral("Prototipo"), QStringLiteral("Nombre")}));
+        EXPECT_EQ(boton->Variables, campos);
+        EXPECT_EQ(boton->Valores, campos);
+        EXPECT_EQ(boton->Destino, campos);
+        EXPECT_EQ(boton->DataSet, buffer);
+    }
+
+    EXPECT_EQ(forma.VeltraDBgrid1->ColorFilaA(), QColor(Qt::white));
+    EXPECT_EQ(forma.VeltraDBgrid1->ColorFilaB(), QGuiApplication::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(forma.VeltraDBgrid1->ColorFoco(), QGuiApplication::palette().color(QPalette::Highlight));
+    EXPECT_FALSE(forma.VeltraDBgrid1->ReadOnly());
+}
+
 TEST_F(FrmNmPcahtEnServidor, DateEditsLetThroughDigitsTheSeparatorAndTheEditingKeysOnly)
 {
     const std::pair<QChar, bool> teclas[] = {
@@ -145,6 +216,18 @@ TEST_F(FrmNmPcahtEnServidor, LeavingADateStoresItOrEmptiesTheEditWithItsMessage)
             EXPECT_TRUE(dtm.SClntInfo->Active());
         }
     }
+}
+
+TEST_F(FrmNmPcahtEnServidor, AStartDateAfterTheEndDateIsAcceptedAndQueried)
+{
+    ElegirRango(Desde.addDays(Dias - 1), Desde);
+    EXPECT_EQ(forma.gDtFecInic, QDateToDateTime(Desde.addDays(Dias - 1)));
+    EXPECT_EQ(forma.gDtFecFina, QDateToDateTime(Desde));
+    CargarHoras();
+    EXPECT_TRUE(dtm.SClntInfo->Active());
+    EXPECT_EQ(dtm.SClntInfo->Params().ParamByName(QStringLiteral("P_FEC_INIC")).AsDate(), forma.gDtFecInic);
+    EXPECT_EQ(dtm.SClntInfo->Params().ParamByName(QStringLiteral("P_FEC_FINA")).AsDate(), forma.gDtFecFina);
+    EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
 }
 
 TEST_F(FrmNmPcahtEnServidor, MovingTheFocusOutOfADateEditRunsItsCheck)
@@ -235,6 +318,35 @@ TEST_F(FrmNmPcahtEnServidor, TheLookupListsTheCompanysPrototypesAndFillsTheInser
     EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
 }
 
+TEST_F(FrmNmPcahtEnServidor, ALookupDropsItsOwnHalfEnteredPrototypeAndLeavesTheOther)
+{
+    struct TCaso
+    {
+        TZPField *Boton;
+        TDBEdit *Propio;
+        TDBEdit *Otro;
+    };
+    const TCaso casos[] = {{forma.ZPFldCodProh, forma.DBECOD_PROH, forma.DBECOD_PROS},
+                           {forma.ZPFldCodProS, forma.DBECOD_PROS, forma.DBECOD_PROH}};
+    for (const TCaso &caso : casos) {
+        SCOPED_TRACE(caso.Boton->Name().toStdString());
+        EscribirPrototipo(*caso.Propio, QStringLiteral("10"));
+        EscribirPrototipo(*caso.Otro, QStringLiteral("11"));
+        CuandoSeMuestre(Captura, [] { Captura->BitBtn2->click(); });
+        caso.Boton->Click();
+        TDataSet &propio = *caso.Propio->DataSource()->DataSet();
+        TDataSet &otro = *caso.Otro->DataSource()->DataSet();
+        EXPECT_EQ(propio.State(), dsInsert);
+        EXPECT_TRUE(propio.FieldByName(QStringLiteral("COD_PROT")).IsNull());
+        EXPECT_EQ(propio.RecordCount(), 0);
+        EXPECT_EQ(otro.State(), dsInsert);
+        EXPECT_EQ(otro.FieldByName(QStringLiteral("COD_PROT")).AsInteger(), 11);
+        propio.Cancel();
+        otro.Cancel();
+    }
+    EXPECT_TRUE(cajas.Boxes().empty()) << Mensajes().join(u'\n').toStdString();
+}
+
 TEST_F(FrmNmPcahtEnServidor, TheQueryButtonLoadsTheHoursOfTheRangeAndPrototypesWithTheirCount)
 {
     ElegirRango(Desde, Desde.addDays(Dias - 1));
@@ -249,6 +361,13 @@ TEST_F(FrmNmPcahtEnServidor, TheQueryButtonLoadsTheHoursOfTheRangeAndPrototypesW
     EXPECT_EQ(forma.VeltraDBgrid1->model()->rowCount(), grupos);
     EXPECT_EQ(forma.VeltraDBgrid1->model()->headerData(0, Qt::Horizontal).toString(), u"Identificación");
     EXPECT_EQ(forma.VeltraDBgrid1->model()->headerData(8, Qt::Horizontal).toString(), u"Nro. Documento");
+    const char *columnas[] = {"COD_EMPL", "APE_EMPL", "NOM_EMPL", "NRO_CONT", "COD_CONC",
+                              "CAN_ACUM", "FEC_INIC", "FEC_FINA", "REL_EMPL"};
+    ASSERT_EQ(forma.VeltraDBgrid1->model()->columnCount(), int(std::size(columnas)));
+    for (int i = 0; i < int(std::size(columnas)); ++i)
+        EXPECT_EQ(forma.VeltraDBgrid1->model()->headerData(i, Qt::Horizontal).toString(),
+                  dtm.SClntInfo->FieldByName(QString::fromLatin1(columnas[i])).DisplayName())
+            << columnas[i];
 
     const TParams &params = dtm.SClntInfo->Params();
     EXPECT_EQ(params[0].AsSmallInt(), 10);
@@ -312,6 +431,25 @@ TEST_F(FrmNmPcahtEnServidor, AChangeOfCompanyDropsTheRowBeingEnteredAndReloadsTh
     EXPECT_EQ(Mensajes(), QStringList{QStringLiteral("Prototipo de Pago invalido..")});
     dtm.SClntNmTproH->Cancel();
     EXPECT_EQ(forma.ZInfoAyuda->Programa(forma.LblCodProH), u"ZNmTprot");
+}
+
+TEST_F(FrmNmPcahtEnServidor, ARefusedHyperlinkQueryStopsACompanyChangeBeforeThePrototypesReload)
+{
+    const int prototipos = dtm.SClntNmTprot->RecordCount();
+    ASSERT_GT(prototipos, 0);
+    dtm.SClntNmTproH->Insert();
+    gStCodiUsua = QStringLiteral("OTRO"); // the server answers the hyperlinks of the session's user only
+    const int indice = int(forma.cmbEmpresa->Codes().indexOf(QStringLiteral("2")));
+    ASSERT_GE(indice, 0);
+    forma.cmbEmpresa->SetItemIndex(indice);
+    EXPECT_THROW(forma.cmbEmpresaChange(forma.cmbEmpresa), Exception);
+
+    EXPECT_EQ(Application().Tag, 2);
+    EXPECT_EQ(dtm.FSmCodEmpr, 2);
+    EXPECT_EQ(dtm.SClntNmTproH->State(), dsBrowse);
+    // Still the list of company 1.
+    EXPECT_EQ(dtm.SClntNmTprot->RecordCount(), prototipos);
+    EXPECT_TRUE(dtm.SClntNmTprot->Locate(QStringLiteral("COD_PROT"), Variant(int32_t(10))));
 }
 
 TEST(FrmNmPcahtSinServidor, AnUnreachableServerStopsTheFormsCreation)
