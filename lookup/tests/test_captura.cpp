@@ -735,6 +735,42 @@ TEST_F(CapturaDialog, MostrarCapturaReplacesTheGivenValuesOnlyWhenARowWasChosen)
     }
 }
 
+TEST_F(CapturaDialog, AServerErrorWhileTheQueryRunsReachesTheCallerUnchanged)
+{
+    const QString statement = QStringLiteral("SELECT COD_PROT FROM NM_NOEXISTE");
+    SClientDataSet direct;
+    direct.RemoteServer = &connection;
+    direct.ProviderName = QStringLiteral("DtsPTemporal");
+    direct.CommandText = statement + QStringLiteral("\r\n WHERE 1=0");
+    QString expected;
+    try {
+        direct.Open();
+    } catch (const Exception &error) {
+        expected = error.Message;
+    }
+    ASSERT_FALSE(expected.isEmpty()) << "the server took a statement on an unknown table";
+
+    button.SQL = {statement};
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&shown] {
+        if (::Captura->isVisible()) {
+            shown = true;
+            ::Captura->reject();
+        }
+    });
+    poll.start(10);
+    QString raised;
+    try {
+        MostrarCapturaDeCampo(&button);
+    } catch (const Exception &error) {
+        raised = error.Message;
+    }
+    EXPECT_EQ(raised, expected);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(::Captura->CdsTmp->Active());
+}
+
 TEST(CapturaLayout, ControlsSitWhereTheFormPlacesThemWithTheirTexts)
 {
     TCaptura dialog;
