@@ -106,6 +106,8 @@ protected:
         EXPECT_TRUE(forma.ZSDBQbe1->Enabled());
         EXPECT_TRUE(forma.BitBtnAcepta->Enabled());
         EXPECT_FALSE(dtm.SClntInfo->Active());
+        EXPECT_EQ(forma.VeltraDBgrid1->model()->rowCount(), 0);
+        EXPECT_EQ(forma.PgeProceso->ActivePage(), forma.TbsRegistros);
         EXPECT_EQ(forma.grbMain->Caption(), QStringLiteral("Nro. Reg(%1)").arg(registrosCargados));
     }
 

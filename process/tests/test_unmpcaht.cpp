@@ -4,6 +4,7 @@
 #include "platform/ui/tests/guitestmain.h"
 #include "process/tests/servidorhoras.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
@@ -176,6 +177,20 @@ TEST_F(FrmNmPcahtEnServidor, DateEditsLetThroughDigitsTheSeparatorAndTheEditingK
     forma.EdtFecInic->clear();
     QTest::keyClicks(forma.EdtFecInic, QStringLiteral("1x5/0a3/2024"));
     EXPECT_EQ(forma.EdtFecInic->Text(), u"15/03/2024");
+}
+
+TEST_F(FrmNmPcahtEnServidor, PastingWithCtrlVBypassesTheFilterAndTheExitCheckCatchesIt)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("31/02/2024x"));
+    forma.EdtFecInic->clear();
+    // Ctrl+V as a keyboard sends it: the key with the control character 22 as its text.
+    QTest::sendKeyEvent(QTest::Click, forma.EdtFecInic, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+    EXPECT_EQ(forma.EdtFecInic->Text(), u"31/02/2024x");
+    const TDateTime antes = forma.gDtFecInic;
+    EscribirFecha(*forma.EdtFecInic, forma.EdtFecInic->Text(), &TFrmNmPcaht::EdtFecInicExit);
+    EXPECT_EQ(Mensajes(), QStringList{QStringLiteral("Fecha Inicio invalida...")});
+    EXPECT_TRUE(forma.EdtFecInic->Text().isEmpty());
+    EXPECT_EQ(forma.gDtFecInic, antes);
 }
 
 struct TCasoFecha
