@@ -220,6 +220,25 @@ TEST_P(HoursProcess, BadRequestsAreRefusedWithAClearText)
     }
 }
 
+// What the module may send besides the plainest form: a GUID in lower case, dates with the time of
+// day the form's start-up leaves in them (a date parameter carries whole days), prototypes and the
+// session as any integer type.
+TEST_P(HoursProcess, RequestsInTheOtherFormsTheModuleMaySendRunAlike)
+{
+    const QString guid = rtl::CreateGUIDString();
+    Variant request = client->Request(guid.toLower(), FirstDay() + 0.75, Seed.LastDay() + 0.25,
+                                      Variant(int32_t(ProtoHours)), Variant(int32_t(ProtoOvertime)));
+    request[1] = Variant(int64_t(client->Session));
+    const TGenericAnswer run = client->Generic(request);
+    ASSERT_EQ(run.Result, 0) << run.Answer[0].AsString().toStdString();
+    EXPECT_EQ(run.Answer[3].AsInteger(), Seed.Rows());
+    EXPECT_EQ(Payroll(), ExpectedPayroll(Seed));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE GUI_PROC = '%1'").arg(guid)),
+              Seed.Rows())
+        << "published under the GUID's registry form";
+    EXPECT_EQ(client->Progreso(guid.toLower()).Answer[2].AsInteger(), Seed.Rows());
+}
+
 // The server's row cap bounds the hours list as well: a list one row longer is refused whole.
 TEST(HoursProcessRowCap, AListOverTheServersCapIsRefusedAndOneAtItRuns)
 {
