@@ -39,9 +39,9 @@ void TEstTimer::Inicializar(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInfo
 {
     FBoLocal = pBoLocal;
     if (FBoLocal) {
-        FKdsGnRgpro = std::make_unique<TClientDataSet>();
+        FKdsGnRgpro = std::make_shared<TClientDataSet>();
     } else {
-        FCdsGnRgpro = std::make_unique<SClientDataSet>();
+        FCdsGnRgpro = std::make_shared<SClientDataSet>();
         FCdsGnRgpro->Params().Clear();
     }
     FCantRegis = pInCantReg;
@@ -90,7 +90,8 @@ void TEstTimer::ActualizarEstado(SDCOMConnection *pDcomClient, int16_t pSmCodEmp
 
 void TEstTimer::ActEstado()
 {
-    if (TDataSet *registro = abrirRegistro()) {
+    // Held to the end: the registry being shown outlives a new run started meanwhile.
+    if (const std::shared_ptr<TDataSet> registro = abrirRegistro()) {
         const QString clave = FStKeyPrg.trimmed();
         if (!clave.isEmpty())
             registro->Locate(QStringLiteral("RES_RGPR"), Variant(clave), {loCaseInsensitive});
@@ -105,11 +106,12 @@ void TEstTimer::ActEstado()
 }
 
 // The registry to read: nullptr while the local one holds no state yet.
-TDataSet *TEstTimer::abrirRegistro()
+std::shared_ptr<TDataSet> TEstTimer::abrirRegistro()
 {
     if (FBoLocal)
-        return FKdsGnRgpro->FindField(QStringLiteral("COD_EMPL")) ? FKdsGnRgpro.get() : nullptr;
-    SClientDataSet &registro = *FCdsGnRgpro;
+        return FKdsGnRgpro->FindField(QStringLiteral("COD_EMPL")) ? FKdsGnRgpro : nullptr;
+    const std::shared_ptr<SClientDataSet> cds = FCdsGnRgpro;
+    SClientDataSet &registro = *cds;
     registro.Close();
     registro.RemoteServer = FDComCnction;
     registro.ProviderName = QStringLiteral("DtsPGnRgpro");
@@ -123,7 +125,7 @@ TDataSet *TEstTimer::abrirRegistro()
     params.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(FCodEmpr);
     params.ParamByName(QStringLiteral("PIN_RMT_IPRO")).SetAsInteger(FInSessionID);
     registro.Open();
-    return &registro;
+    return cds;
 }
 
 void TEstTimer::mostrarEstado(TDataSet &pRegistro)

@@ -42,7 +42,7 @@ public:
     const TTimer &Timer() const { return *FTimer; }
 
 private:
-    TDataSet *abrirRegistro();
+    std::shared_ptr<TDataSet> abrirRegistro();
     void mostrarEstado(TDataSet &pRegistro);
     void pasoDeColor();
     void definirRegistroLocal();
@@ -57,8 +57,9 @@ private:
     TLabel *FLblInfo = nullptr;
     TLabel *FLblTiempo = nullptr;
     TLabel *FLblItemActual = nullptr;
-    std::unique_ptr<SClientDataSet> FCdsGnRgpro;
-    std::unique_ptr<TClientDataSet> FKdsGnRgpro;
+    // Shared: a run started from a message served while a state is shown replaces them under it.
+    std::shared_ptr<SClientDataSet> FCdsGnRgpro;
+    std::shared_ptr<TClientDataSet> FKdsGnRgpro;
     TDateTime FDtHorInic = 0;
     double FCodEmpl = 0;
     double FColorRojo = 0;

@@ -1,6 +1,7 @@
 // The progress monitor: its texts, gauge and colour ramp in local mode, and in remote mode the
 // server's GN_RGPRO row read through "DtsPGnRgpro" while a real run works on a zappserver.
 
+#include "platform/ui/application.h"
 #include "platform/ui/gauge.h"
 #include "platform/ui/label.h"
 #include "platform/ui/tests/guitestmain.h"
@@ -11,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 
 using namespace servidordemo;
 using namespace rtl;
@@ -77,6 +81,7 @@ TEST_F(TMonitorLocal, InitializeResetsTextsGaugeAndColour)
     EXPECT_EQ(c.Barra.Progress(), 0);
     EXPECT_EQ(c.Color(), QColor(0, 255, 0));
     EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
+    EXPECT_EQ(EstadoProceso()->Timer().Interval(), 10'000);
 
     // The description label of the earlier run stays when none is given.
     Registrar(3, 0, QStringLiteral("Paso uno"));
@@ -108,6 +113,61 @@ TEST_F(TMonitorLocal, EachRecordedStateIsShownAtOnceWithoutPolling)
     // Total 0 keeps the one in use.
     Registrar(6);
     EXPECT_EQ(c.Item.Caption(), QStringLiteral("6 de 20"));
+}
+
+// A state with no item done yet shows nothing, not even its total or its description.
+TEST_F(TMonitorLocal, AStateWithNothingDoneChangesNothing)
+{
+    for (const int32_t hechos : {0, -4}) {
+        SCOPED_TRACE(hechos);
+        c.Inicializar(10, true);
+        c.Actualizar(nullptr, 77, Now() - 1);
+        Registrar(hechos, 20, QStringLiteral("Paso uno"));
+        EXPECT_EQ(c.Info.Caption(), QString());
+        EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
+        EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 10"));
+        EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Procesando..."));
+        EXPECT_EQ(c.Barra.MaxValue(), 10);
+        EXPECT_EQ(c.Barra.Progress(), 0);
+        EXPECT_EQ(c.Color(), QColor(0, 255, 0));
+    }
+}
+
+// The local clock runs from the start time last given to ActualizarEstado, which a new run keeps;
+// a monitor that never had one counts from day 0.
+TEST_F(TMonitorLocal, ElapsedTimeRunsFromTheLastStartTimeGiven)
+{
+    c.Inicializar(10, true);
+    Registrar(1);
+    EXPECT_TRUE(c.Tiempo.Caption().startsWith(QString::number(int64_t(Now())) + QStringLiteral("D:")))
+        << c.Tiempo.Caption().toStdString();
+
+    c.Actualizar(nullptr, 77, Now() - (2 + 3.0 / 24));
+    Registrar(2);
+    EXPECT_TRUE(c.Tiempo.Caption().startsWith(QStringLiteral("2D:3H:0M:")))
+        << c.Tiempo.Caption().toStdString();
+    c.Inicializar(10, true);
+    Registrar(3);
+    EXPECT_TRUE(c.Tiempo.Caption().startsWith(QStringLiteral("2D:3H:0M:")))
+        << c.Tiempo.Caption().toStdString();
+}
+
+// A run started by a message served while a state is shown replaces the registry under that state;
+// the state still finishes on the registry it was read from, and the new run goes on with its own.
+TEST_F(TMonitorLocal, ARunStartedWhileAStateIsShownLeavesBothWhole)
+{
+    c.Inicializar(10, true);
+    bool reiniciado = false;
+    QTimer::singleShot(0, [&] {
+        c.Inicializar(8, true);
+        reiniciado = true;
+    });
+    Registrar(3);
+    ASSERT_TRUE(reiniciado);
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 8"));
+    Registrar(4);
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("4 de 8"));
+    EXPECT_EQ(c.Info.Caption(), QStringLiteral("1004 PEREZ"));
 }
 
 struct TRampa
@@ -202,11 +262,22 @@ protected:
 TEST_F(TMonitorRemoto, NoRowLeavesTheInitialTextsAndStartsPolling)
 {
     c.Inicializar(25, false);
+    QElapsedTimer sondeo;
+    sondeo.start();
     c.Actualizar(&Conexion, gInSessionID, HoraServidor());
+    EXPECT_GE(sondeo.elapsed(), 1332); // the two pauses of a remote poll, with no row as well
     EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 25"));
     EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
     EXPECT_EQ(c.Color(), QColor(0, 255, 0));
     EXPECT_TRUE(EstadoProceso()->Timer().Enabled());
+
+    // A new run leaves the polling as it was; only FinalizarEstado stops it.
+    c.Inicializar(25, false);
+    EXPECT_TRUE(EstadoProceso()->Timer().Enabled());
+    EstadoProceso()->FinalizarEstado();
+    EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
+    c.Actualizar(&Conexion, gInSessionID, HoraServidor());
+    ASSERT_TRUE(EstadoProceso()->Timer().Enabled());
 
     // The timer goes with the monitor: no tick can reach a monitor that is gone.
     const QPointer<const TTimer> timer = &EstadoProceso()->Timer();
@@ -223,6 +294,70 @@ TEST_F(TMonitorRemoto, AFailedReadLeavesTheTimerStopped)
     Conexion.Close();
     EXPECT_THROW(c.Actualizar(&Conexion, gInSessionID, Now()), Exception);
     EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
+}
+
+// The row the server creates before its first item: nothing is shown, the poll still pauses.
+TEST_F(TMonitorRemoto, ARowWithNothingDoneChangesNothing)
+{
+    Registrar(QStringLiteral("A"), 0, 120, QStringLiteral("Iniciando"));
+    c.Inicializar(25, false);
+    QElapsedTimer sondeo;
+    sondeo.start();
+    ActualizarEstadoProceso(&Conexion, 1, gInSessionID, &c.Barra, &c.Info, &c.Tiempo, &c.Item,
+                            HoraServidor() - 1, &c.Descripcion, QString());
+    EXPECT_GE(sondeo.elapsed(), 1332);
+    EXPECT_EQ(c.Info.Caption(), QString());
+    EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 25"));
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Procesando..."));
+    EXPECT_EQ(c.Barra.MaxValue(), 25);
+    EXPECT_EQ(c.Color(), QColor(0, 255, 0));
+}
+
+// Serves window messages until the condition holds or the time is up.
+bool Esperar(const std::function<bool()> &pCondicion, int pInMilisegundos)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!pCondicion() && reloj.elapsed() < pInMilisegundos)
+        QTest::qWait(50);
+    return pCondicion();
+}
+
+// After the first update the timer reads the row every 10 seconds; a failed read reaches the error
+// display with the error's own message and the polling goes on.
+TEST_F(TMonitorRemoto, TheTimerPollsAndShowsItsErrors)
+{
+    QList<TMessageBoxRequest> cajas;
+    const TMessageBoxHandler anterior =
+        Application().SetMessageBoxHandler([&](const TMessageBoxRequest &caja) {
+            cajas << caja;
+            return IDOK;
+        });
+    c.Inicializar(25, false);
+    c.Actualizar(&Conexion, gInSessionID, HoraServidor());
+    Registrar(QStringLiteral("A"), 7, 0, QString());
+    QElapsedTimer reloj;
+    reloj.start();
+    EXPECT_TRUE(Esperar([&] { return c.Item.Caption() == u"7 de 25"; }, 15'000))
+        << c.Item.Caption().toStdString();
+    EXPECT_GE(reloj.elapsed(), 9'000);
+    EXPECT_EQ(c.Info.Caption(), QStringLiteral("2007 Rojas Paz Ana"));
+
+    Conexion.Close();
+    EXPECT_TRUE(Esperar([&] { return !cajas.isEmpty(); }, 15'000));
+    EXPECT_TRUE(EstadoProceso()->Timer().Enabled());
+    QString mensaje;
+    try {
+        EstadoProceso()->ActEstado();
+    } catch (const Exception &e) {
+        mensaje = e.Message;
+    }
+    Application().SetMessageBoxHandler(anterior);
+    ASSERT_EQ(cajas.size(), 1);
+    EXPECT_FALSE(mensaje.isEmpty());
+    EXPECT_EQ(cajas[0].Text, mensaje);
+    EXPECT_EQ(cajas[0].Flags & MB_ICONMASK, MB_ICONERROR);
 }
 
 // The row chosen by its key (whole value, any case; the first row when none matches), its texts, the
