@@ -3,6 +3,7 @@
 #include "framework/session.h"
 #include "library/ugnlibre.h"
 #include "lookup/dllluform.h"
+#include "platform/rtl/commatext.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/application.h"
 #include "process/dnmpcaht.h"
@@ -22,37 +23,6 @@ namespace {
 
 const QString Desconocida = QStringLiteral("Unknown");
 const QChar CR = u'\r';
-
-// Items of a comma text: commas and blanks separate, an item in double quotes may hold both.
-QStringList ElementosTextoComa(const QString &pStTexto)
-{
-    QStringList elementos;
-    qsizetype i = 0;
-    while (i < pStTexto.size()) {
-        while (i < pStTexto.size() && (pStTexto[i] == u',' || pStTexto[i].isSpace()))
-            ++i;
-        if (i >= pStTexto.size())
-            break;
-        QString elemento;
-        if (pStTexto[i] == u'"') {
-            for (++i; i < pStTexto.size(); ++i) {
-                if (pStTexto[i] != u'"') {
-                    elemento += pStTexto[i];
-                } else if (i + 1 < pStTexto.size() && pStTexto[i + 1] == u'"') {
-                    elemento += pStTexto[++i]; // "" stands for one quote
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        } else {
-            while (i < pStTexto.size() && pStTexto[i] != u',' && !pStTexto[i].isSpace())
-                elemento += pStTexto[i++];
-        }
-        elementos.append(elemento);
-    }
-    return elementos;
-}
 
 int16_t CodigoPrototipo(SClientDataSet &pBuffer)
 {
@@ -391,7 +361,7 @@ bool TFrmNmPcaht::SetupHiperVinculos()
                         Variant(gStCodiUsua + QStringLiteral("  ") + gStCodiEmpr + gStTipoUsuario),
                         Variant(gStTipoUsuario), Variant(gStCodiUsua), Variant()};
     DCOMCnction->AppServerCall(QStringLiteral("BuscarPathProgramaArreglo"), args);
-    const QStringList entradas = ElementosTextoComa(VarToStr(args[4][0]));
+    const QStringList entradas = rtl::CommaTextItems(VarToStr(args[4][0]));
     Variant programas = VarArrayCreate(0, int(entradas.size()) - 1);
     for (int i = 0; i < entradas.size(); ++i)
         programas[i] = Variant(entradas[i]);

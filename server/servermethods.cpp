@@ -1,6 +1,7 @@
 #include "server/servermethods.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/rtl/commatext.h"
 #include "server/cleanupstatements.h"
 #include "server/sessionregistry.h"
 #include "server/useraccounts.h"
@@ -53,39 +54,6 @@ bool UserHasCompany(TDbConnection &connection, const QString &user, int company)
     query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(company);
     query.Open();
     return !query.Eof();
-}
-
-// Items of a comma text: separated by commas or blanks, an item in double quotes may hold both
-// ("" stands for one quote).
-QStringList CommaTextItems(const QString &text)
-{
-    QStringList items;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == u',' || text[i].isSpace()))
-            ++i;
-        if (i >= text.size())
-            break;
-        QString item;
-        if (text[i] == u'"') {
-            for (++i; i < text.size(); ++i) {
-                if (text[i] == u'"') {
-                    if (i + 1 < text.size() && text[i + 1] == u'"')
-                        ++i;
-                    else {
-                        ++i;
-                        break;
-                    }
-                }
-                item += text[i];
-            }
-        } else {
-            while (i < text.size() && text[i] != u',' && !text[i].isSpace())
-                item += text[i++];
-        }
-        items.append(item);
-    }
-    return items;
 }
 
 bool ProgramKnown(TDbConnection &connection, const QString &code)
@@ -248,7 +216,7 @@ Variant TServerMethods::buscarPathProgramaArreglo(const Variant &programs, const
     TDbConnection &connection = m_context.Database->ThreadConnection();
     QStringList entries;
     for (int i = VarArrayLowBound(programs); i <= VarArrayHighBound(programs); ++i)
-        for (const QString &code : CommaTextItems(VarToStr(programs[i])))
+        for (const QString &code : rtl::CommaTextItems(VarToStr(programs[i])))
             if (ProgramKnown(connection, code))
                 entries.append(u'"' + code.trimmed() + u'"');
     answer = VarArrayOf({Variant(entries.join(u','))});
