@@ -105,7 +105,18 @@ void TReportPaginator::startPage()
 void TReportPaginator::printRecords(const TReportBand &band)
 {
     TDataSet &dataSet = m_report.DataSet(band.dataSetName);
-    const TBookmark where = dataSet.GetBookmark();
+    // A layout error or a raising callback must not leave the caller's grid frozen on another row.
+    struct CursorKeeper
+    {
+        TDataSet &dataSet;
+        TBookmark where = dataSet.GetBookmark();
+        ~CursorKeeper()
+        {
+            if (dataSet.BookmarkValid(where))
+                dataSet.GotoBookmark(where);
+            dataSet.EnableControls();
+        }
+    } keeper{dataSet};
     dataSet.DisableControls();
     const int count = dataSet.RecordCount();
     dataSet.First();
@@ -114,9 +125,6 @@ void TReportPaginator::printRecords(const TReportBand &band)
         dataSet.Next();
     }
     m_position.line = 0;
-    if (dataSet.BookmarkValid(where))
-        dataSet.GotoBookmark(where);
-    dataSet.EnableControls();
 }
 
 void TReportPaginator::place(const TReportBand &band)
@@ -138,7 +146,8 @@ void TReportPaginator::place(const TReportBand &band)
         m_y += instance.heightMm;
         return;
     }
-    // Each slice takes at least the room left on a fresh page, so this ends after height / room pages.
+    // A fresh page takes at least one line (or the whole room), so this ends after at most one page per
+    // line of the band plus one.
     for (double from = 0; from < instance.heightMm - epsilonMm;) {
         const double room = m_bodyBottom - m_y;
         if (instance.heightMm - from <= room + epsilonMm) {
@@ -146,7 +155,14 @@ void TReportPaginator::place(const TReportBand &band)
             m_y += instance.heightMm - from;
             return;
         }
-        const double cut = cutBetweenLines(instance, from, from + room);
+        double cut = cutBetweenLines(instance, from, from + room);
+        if (cut <= from + epsilonMm) {
+            if (!atPageTop()) { // not even one line fits below the rows already on this page
+                startPage();
+                continue;
+            }
+            cut = from + room; // a single line taller than the page: cut through it
+        }
         emitSlice(instance, from, cut);
         startPage();
         from = cut;
@@ -162,8 +178,7 @@ double TReportPaginator::cutBetweenLines(const BandInstance &instance, double fr
             continue;
         const double lineBreak =
             top + LineBreakAtOrAbove(*text.document, (cut - top) * LayoutDotsPerMm) / LayoutDotsPerMm;
-        if (lineBreak > from + epsilonMm)
-            best = std::min(best, lineBreak);
+        best = std::min(best, lineBreak > from + epsilonMm ? lineBreak : from);
     }
     return best;
 }

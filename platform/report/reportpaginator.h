@@ -29,6 +29,8 @@ private:
     void printRecords(const TReportBand &band);
     void place(const TReportBand &band);
     void emitSlice(const BandInstance &instance, double from, double to);
+    // The lowest cut at or above `cut` that splits no text line; `from` when some text has no whole
+    // line between the two.
     double cutBetweenLines(const BandInstance &instance, double from, double cut) const;
     bool atPageTop() const { return m_y <= m_bodyTop; }
 

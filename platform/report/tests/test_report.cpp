@@ -100,11 +100,11 @@ protected:
             log.AppendRecord({QString("Registro %1 revisado").arg(i, 3, 10, QChar('0'))});
     }
 
-    // The PDF's text, one entry per page.
-    QStringList pdfPages()
+    // The PDF's text, one entry per page; "-raw" keeps narrow blanks that the layout mode can drop.
+    QStringList pdfPages(const QString &mode = "-layout")
     {
         report.ExportToPdf(pdf());
-        QStringList pages = run("pdftotext", {"-layout", pdf(), "-"}).split('\f');
+        QStringList pages = run("pdftotext", {mode, pdf(), "-"}).split('\f');
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
             pages.removeLast();
         return pages;
@@ -238,6 +238,91 @@ TEST_F(ReportTest, ABandTallerThanAPageSplitsWithoutLosingText)
         previous = all.indexOf(line);
     }
     EXPECT_TRUE(pages.last().contains("final"));
+}
+
+TEST_F(ReportTest, ARecordTallerThanAPageStartingNearThePageEndKeepsItsFirstLine)
+{
+    // 46 records fill all but 2.5 mm of the first page: less than one text line.
+    report.marginsMm.setBottom(7.9);
+    addLines(46);
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines << QString("Parte %1 del detalle").arg(i, 3, 10, QChar('0'));
+    log.AppendRecord({lines.join("<br>")});
+    const QString all = pdfPages().join('\n');
+    for (const QString &line : lines)
+        EXPECT_EQ(all.count(line), 1) << line.toStdString();
+    EXPECT_EQ(all.count("Registro 046 revisado"), 1);
+}
+
+struct DataTextCase
+{
+    const char *stored; // TXT_ERRO as the log holds it
+    const char *shown;  // what the reader sees
+};
+
+// Field values print as they are: only the formatting tags are interpreted, never brackets.
+TEST_F(ReportTest, DataTextThatLooksLikeMarkupPrintsAsWritten)
+{
+    const DataTextCase cases[] = {
+        {"a < b", "a < b"},
+        {"5 > 3", "5 > 3"},
+        {"[not a field", "[not a field"},
+        {"[gStCodUsua] sin reemplazo", "[gStCodUsua] sin reemplazo"},
+        {"[QryGnEmpre.\"NOM_EMPR\"] literal", "[QryGnEmpre.\"NOM_EMPR\"] literal"},
+        {"<desconocida>x</desconocida>", "<desconocida>x</desconocida>"},
+        {"<b><i>anidado</i> fuera</b> normal", "anidado fuera normal"},
+        {"<u>subrayado</u> y <font color=\"#0000FF\">azul</font>", "subrayado y azul"},
+        {"Ωμέγα Привет Ñandú", "Ωμέγα Привет Ñandú"},
+    };
+    for (const DataTextCase &c : cases)
+        log.AppendRecord({QString::fromUtf8(c.stored)});
+    const QString text = pdfPages("-raw").join('\n');
+    for (const DataTextCase &c : cases)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << c.stored << "\n" << text.toStdString();
+}
+
+TEST_F(ReportTest, ANullTextPrintsAnEmptyShadedLine)
+{
+    log.AppendRecord({Variant()});
+    log.AppendRecord({"segunda"});
+    log.AppendRecord({"tercera"});
+    const QImage page = firstPageImage();
+    ASSERT_FALSE(page.isNull());
+    const QColor shades[] = {shade, QColor(Qt::white), shade};
+    for (int line = 1; line <= 3; ++line) {
+        const QColor got = page.pixelColor(at50Dpi(190, 10 + 25 + (line - 0.5) * 5));
+        EXPECT_LE(std::abs(got.red() - shades[line - 1].red()), 6) << line;
+    }
+    const QString text = pdfPages().join('\n');
+    EXPECT_TRUE(text.contains("segunda"));
+    EXPECT_TRUE(text.contains("tercera"));
+}
+
+TEST_F(ReportTest, AVeryLongWordWrapsWithoutLosingCharacters)
+{
+    log.AppendRecord({QString(400, 'X')});
+    log.AppendRecord({"después"});
+    const QString text = pdfPages().join('\n');
+    EXPECT_EQ(text.count('X'), 400);
+    EXPECT_GT(text.indexOf("después"), text.lastIndexOf('X'));
+}
+
+TEST_F(ReportTest, ACallbackThatRaisesStopsThePreparationAndLeavesTheDatasetAsItWas)
+{
+    addLines(120);
+    log.SetRecNo(3);
+    int calls = 0;
+    // The header and footer ask four variables per page: fail on the second page, amid the data.
+    report.OnGetValue = [&calls](const QString &, Variant &) -> bool {
+        if (++calls > 4)
+            throw Exception("sin valor");
+        return false;
+    };
+    EXPECT_THROW(report.Prepare(), Exception);
+    EXPECT_GT(calls, 4);
+    EXPECT_EQ(log.RecNo(), 3);
+    EXPECT_FALSE(log.ControlsDisabled());
 }
 
 TEST_F(ReportTest, TheDatasetCursorReturnsWhereItWas)

@@ -22,6 +22,15 @@ const TagCase tagCases[] = {
     {"<font color=\"javascript:x\">x</font>", "x", false},
     {"uno<br>dos\ntres", "uno\ndos\ntres", false},
     {"&amp; sigue", "&amp; sigue", false},
+    {"5 > 3 y 2 < 4", "5 > 3 y 2 < 4", false},
+    {"<b", "<b", false},
+    {"<bold>x</bold>", "<bold>x</bold>", false},
+    {"<b><i>x</i></b>", "x", true},
+    {"<b>abierta sin cerrar", "abierta sin cerrar", true},
+    {"uno<br/>dos<BR>tres", "uno\ndos\ntres", false},
+    {"<font color=\"noexiste\">x</font>", "x", false},
+    {"<font color=red>x</font>", "x", false},
+    {"<b>Ωμέγα</b> 中文", "Ωμέγα 中文", true},
 };
 
 TEST(TagText, FormatsKnownTagsAndShowsEverythingElseAsWritten)
