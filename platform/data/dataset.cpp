@@ -1,6 +1,7 @@
 #include "platform/data/dataset.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -11,6 +12,14 @@ bool sameValue(const Variant &a, const Variant &b)
     } catch (const EVariantError &) {
         return false; // not comparable (arrays, text against number): treat as changed
     }
+}
+
+bool hasFraction(const Variant &value)
+{
+    if (value.Type() != varDouble && value.Type() != varCurrency)
+        return false;
+    const double number = value.AsDouble();
+    return std::isfinite(number) && number != std::trunc(number);
 }
 
 } // namespace
@@ -50,9 +59,11 @@ void TDataSet::Open()
         destroyDynamicFields();
         throw;
     }
-    m_cursor = m_order.empty() ? -1 : 0;
+    // the visible records: a filter set before the open may hide every one
+    const bool empty = view().empty();
+    m_cursor = empty ? -1 : 0;
     m_bof = true;
-    m_eof = m_order.empty();
+    m_eof = empty;
     setState(dsBrowse);
     fire(AfterOpen);
     if (!IsEmpty())
@@ -592,6 +603,7 @@ int TDataSet::findRecord(const QString &keyFields, const Variant &keyValues, TLo
     const QStringList names = keyFields.split(u';', Qt::SkipEmptyParts);
     std::vector<const TColumn *> columns;
     std::vector<TColumn> keys;
+    bool unmatchable = false;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const TField &field = FieldByName(names[i].trimmed());
         Variant key;
@@ -604,6 +616,9 @@ int TDataSet::findRecord(const QString &keyFields, const Variant &keyValues, TLo
             key = keyValues[rtl::VarArrayLowBound(keyValues) + int(i)];
         }
         const TColumn &column = m_columns[size_t(field.Index())];
+        // the coercion would round it, yet no whole number equals a key with a fraction
+        if (FieldFamily(field.DataType()) == TFieldFamily::Integer && hasFraction(key))
+            unmatchable = true;
         TColumn &probe = keys.emplace_back(field.DataType());
         // texts stay uncut so that a longer key cannot match a shorter value
         probe.Append(column.StorageKind() == TColumn::Text || rtl::VarIsNull(key) || rtl::VarIsEmpty(key)
@@ -611,6 +626,8 @@ int TDataSet::findRecord(const QString &keyFields, const Variant &keyValues, TLo
                          : field.Coerce(key));
         columns.push_back(&column);
     }
+    if (unmatchable)
+        return -1;
     const bool partial = options.Contains(loPartialKey);
     const bool caseInsensitive = options.Contains(loCaseInsensitive);
     const auto &rows = view();

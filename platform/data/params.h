@@ -29,13 +29,14 @@ public:
     bool IsNull() const;
     void Clear() { m_value = Variant(); }
 
-    QString AsString() const { return m_value.AsString(); }
-    int32_t AsInteger() const { return m_value.AsInteger(); }
-    int16_t AsSmallInt() const { return m_value.AsSmallint(); }
-    double AsFloat() const { return m_value.AsDouble(); }
-    TDateTime AsDateTime() const { return m_value.AsDateTime(); }
-    TDateTime AsDate() const { return m_value.AsDateTime(); }
-    bool AsBoolean() const { return m_value.AsBoolean(); }
+    // A parameter without a value reads as "", 0 or false, as a field does.
+    QString AsString() const { return IsNull() ? QString() : m_value.AsString(); }
+    int32_t AsInteger() const { return IsNull() ? 0 : m_value.AsInteger(); }
+    int16_t AsSmallInt() const { return IsNull() ? int16_t(0) : m_value.AsSmallint(); }
+    double AsFloat() const { return IsNull() ? 0 : m_value.AsDouble(); }
+    TDateTime AsDateTime() const { return IsNull() ? 0 : m_value.AsDateTime(); }
+    TDateTime AsDate() const { return AsDateTime(); }
+    bool AsBoolean() const { return !IsNull() && m_value.AsBoolean(); }
 
     void SetAsString(const QString &value) { assign(ftString, Variant(value)); }
     void SetAsInteger(int32_t value) { assign(ftInteger, Variant(value)); }

@@ -125,6 +125,38 @@ TEST_F(DataSetTest, FilterHidesRowsFromNavigationAndCount)
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
+// A filter in force when the dataset opens may hide every record: the cursor is then at the end.
+TEST_F(DataSetTest, OpenUnderAFilterThatHidesEverything)
+{
+    const TDataPacket all = ds.Data();
+    int threshold = 100;
+    ds.SetFilterFunction(
+        [&threshold](const TDataSet &d) { return d.FieldByName("COD_EMPL").AsInteger() >= threshold; });
+    ds.SetFiltered(true);
+    int scrolls = 0;
+    ds.AfterScroll = [&scrolls](TDataSet &) { ++scrolls; };
+    ds.SetData(all);
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 0);
+    EXPECT_TRUE(ds.FieldByName("COD_EMPL").IsNull());
+    EXPECT_EQ(scrolls, 0);
+    int seen = 0;
+    for (ds.First(); !ds.Eof() && seen < 10; ds.Next())
+        ++seen;
+    EXPECT_EQ(seen, 0);
+
+    threshold = 30;
+    ds.SetData(all);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(code(), 30);
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 5);
+}
+
 struct LocateCase
 {
     const char *fields;
@@ -150,6 +182,9 @@ TEST_F(DataSetTest, LocateCases)
         {"COD_EMPL;NRO_CONT", rtl::VarArrayOf({Variant(int32_t(20)), Variant("C2")}), {}, true, 3},
         {"cod_empl ; nro_cont", rtl::VarArrayOf({Variant(int32_t(40)), Variant("C1")}), {}, false, 0},
         {"NOM_EMPL", Variant::Null(), {}, false, 0},
+        {"COD_EMPL", Variant(20.0), {}, true, 2},
+        {"COD_EMPL", Variant(20.5), {}, false, 0}, // no whole number equals it; rounding would find 20
+        {"COD_EMPL", Variant(rtl::Currency{300000}), {}, true, 4},
     };
     for (const LocateCase &c : cases) {
         ds.Last(); // not found keeps the cursor here

@@ -51,6 +51,23 @@ TEST(Params, SettersSetTheTypeAndNullState)
     EXPECT_TRUE(param.IsNull());
 }
 
+// Unassigned and null parameters read as nothing instead of failing the conversion.
+TEST(Params, WithoutValueReadsAsNothing)
+{
+    for (const Variant &value : {Variant(), Variant::Null()}) {
+        TParam param(ftInteger, "P", ptInput);
+        param.SetValue(value);
+        EXPECT_TRUE(param.IsNull());
+        EXPECT_EQ(param.AsString(), "");
+        EXPECT_EQ(param.AsInteger(), 0);
+        EXPECT_EQ(param.AsSmallInt(), 0);
+        EXPECT_EQ(param.AsFloat(), 0);
+        EXPECT_EQ(param.AsDateTime(), 0);
+        EXPECT_EQ(param.AsDate(), 0);
+        EXPECT_FALSE(param.AsBoolean());
+    }
+}
+
 struct ParseCase
 {
     const char *sql;
