@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -147,6 +148,47 @@ TEST_F(ReportTest, EveryPageHasTheHeaderItsNumberAndTheFooter)
     const QString all = pages.join('\n');
     for (int i = 1; i <= 120; ++i)
         EXPECT_EQ(all.count(QString("Registro %1 revisado").arg(i, 3, 10, QChar('0'))), 1) << i;
+}
+
+TEST_F(ReportTest, ThePdfPageHasThePapersSizeInMillimetres)
+{
+    const struct
+    {
+        QSizeF paperMm;
+        const char *pageSize;
+    } papers[] = {{{215.9, 279.4}, "612 x 792 pts"}, {{210, 297}, "595 x 842 pts"}}; // whole points
+
+    for (const auto &paper : papers) {
+        report.paperSizeMm = paper.paperMm;
+        report.ExportToPdf(pdf());
+        const QString info = run("pdfinfo", {pdf()});
+        EXPECT_TRUE(info.contains(paper.pageSize)) << info.toStdString();
+    }
+}
+
+TEST_F(ReportTest, TextIsSetInArialOrItsMetricCompatibleStandIn)
+{
+    addLines(2);
+    report.ExportToPdf(pdf());
+    const QStringList fonts = run("pdffonts", {pdf()}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString &font : fonts)
+        EXPECT_TRUE(font.contains("Arial") || font.contains("LiberationSans")) << font.toStdString();
+}
+
+TEST_F(ReportTest, TheMarginsPlaceTheBands)
+{
+    // Bounding boxes of the words, in points from the paper's top-left corner.
+    report.marginsMm = QMarginsF(30, 20, 10, 10);
+    log.AppendRecord({"Primera"});
+    report.ExportToPdf(pdf());
+    const QString boxes = run("pdftotext", {"-bbox", pdf(), "-"});
+    const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Primera<)re");
+    const QRegularExpressionMatch match = word.match(boxes);
+    ASSERT_TRUE(match.hasMatch()) << boxes.toStdString();
+    const double mmPerPoint = 25.4 / 72;
+    EXPECT_NEAR(match.captured(1).toDouble() * mmPerPoint, 30, 1.5);      // left margin
+    EXPECT_NEAR(match.captured(2).toDouble() * mmPerPoint, 20 + 25, 1.5); // top margin and header
 }
 
 TEST_F(ReportTest, AnEmptyDatasetPrintsOneHeaderAndFooterPage)
@@ -352,6 +394,19 @@ TEST_F(ReportTest, ThePreviewShowsThePreparedPages)
     ASSERT_NE(widget, nullptr);
     widget->updatePreview();
     EXPECT_EQ(widget->pageCount(), 3);
+}
+
+TEST_F(ReportTest, ThePreviewOpensAtOneHundredPercent)
+{
+    addLines(3);
+    TReportPreview preview(report.Prepare());
+    preview.Dialog().show();
+    QApplication::processEvents();
+    auto *widget = preview.Dialog().findChild<QPrintPreviewWidget *>();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->zoomMode(), QPrintPreviewWidget::CustomZoom);
+    EXPECT_DOUBLE_EQ(widget->zoomFactor(), 1.0);
+    preview.Dialog().close();
 }
 
 TEST_F(ReportTest, ThePreviewExportsTheRowsAsCsv)
