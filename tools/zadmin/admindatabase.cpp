@@ -2,6 +2,7 @@
 
 #include "server/serversettings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 std::unique_ptr<TDbConnection> OpenAdminDatabase(const TAdminDatabase &where, bool mayCreate)
@@ -10,13 +11,16 @@ std::unique_ptr<TDbConnection> OpenAdminDatabase(const TAdminDatabase &where, bo
     if (where.SettingsFile.isEmpty())
         settings.Database = where.SqliteFile;
     else // read as zappserver reads it, so that both work on the same database
-        settings = TServerSettings::FromArguments({QStringLiteral("zadmin"), QStringLiteral("--settings"),
-                                                   where.SettingsFile})
+        settings = TServerSettings::FromArguments(
+                       {QStringLiteral("zadmin"), QStringLiteral("--settings"), where.SettingsFile})
                        .Database;
-    if (settings.Driver.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0 && !mayCreate &&
-        !QFileInfo::exists(settings.Database))
+    const bool sqlite = settings.Driver.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0;
+    if (sqlite && !mayCreate && !QFileInfo::exists(settings.Database))
         throw Exception(
             QStringLiteral("la base de datos %1 no existe; créela con zadmin init").arg(settings.Database));
+    if (sqlite && !QFileInfo(settings.Database).absoluteDir().exists())
+        throw Exception(QStringLiteral("no se puede crear la base de datos %1: la carpeta %2 no existe")
+                            .arg(settings.Database, QFileInfo(settings.Database).absolutePath()));
     TServerDatabase database(settings);
     database.Prepare();
     return database.OpenConnection();

@@ -32,7 +32,8 @@ QString TBatchInsert::insertText(int rows) const
 void TBatchInsert::prepare(QSqlQuery &query, int rows)
 {
     if (!query.prepare(insertText(rows)))
-        RaiseDbError(QStringLiteral("Cannot prepare the insert into %1").arg(m_table), query.lastError());
+        RaiseDbError(QStringLiteral("no se puede preparar la inserción en %1").arg(m_table),
+                     query.lastError());
 }
 
 void TBatchInsert::Add(const QVariantList &values, int line)
@@ -56,7 +57,7 @@ void TBatchInsert::run(QSqlQuery &query, const std::vector<TRow> &rows)
             query.bindValue(position++, value);
     }
     if (!query.exec())
-        RaiseDbError(QStringLiteral("Insert into %1 failed").arg(m_table), query.lastError());
+        RaiseDbError(QStringLiteral("no se pudo agregar la fila a %1").arg(m_table), query.lastError());
     query.finish();
 }
 

@@ -21,6 +21,10 @@ const QStringList RequiredColumns = {QStringLiteral("COD_EMPR"), QStringLiteral(
 // A missing quantity is for the hours process to report, with the employee it belongs to.
 const QString OptionalValue = QStringLiteral("CAN_ACUM");
 const QString CompanyColumn = QStringLiteral("COD_EMPR");
+const QString EmployeeColumn = QStringLiteral("COD_EMPL");
+// NM_ACUMU's key: a file holds each at most once.
+const QStringList KeyColumns = {CompanyColumn, EmployeeColumn, QStringLiteral("NRO_CONT"),
+                                QStringLiteral("COD_CONC"), QStringLiteral("FEC_ACUM")};
 const QStringList AuditColumns = {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
                                   QStringLiteral("ACT_ESTA")};
 
@@ -93,6 +97,22 @@ QSet<qint64> KnownCompanies(TDbConnection &connection)
     return companies;
 }
 
+using TEmployee = QPair<qint64, double>; // company, employee code
+
+// Hours of an employee BI_EMPLE does not have would never reach the hours list, so never payroll.
+QSet<TEmployee> KnownEmployees(TDbConnection &connection)
+{
+    TDbQuery query;
+    query.SetConnection(&connection);
+    query.SetSQL({QStringLiteral("SELECT COD_EMPR, COD_EMPL FROM BI_EMPLE")});
+    query.Open();
+    QSet<TEmployee> employees;
+    for (; !query.Eof(); query.Next())
+        employees.insert(
+            {query.FieldByName(CompanyColumn).AsInteger(), query.FieldByName(EmployeeColumn).AsFloat()});
+    return employees;
+}
+
 class THoursImport
 {
 public:
@@ -110,9 +130,14 @@ public:
             throw LineError(1, QStringLiteral("falta la fila de encabezado"));
         const std::vector<TColumn> columns = HeaderColumns(fields, m_db);
         const QSet<qint64> companies = KnownCompanies(m_db);
+        const QSet<TEmployee> employees = KnownEmployees(m_db);
         QStringList names;
         for (const TColumn &column : columns)
             names.append(column.Name);
+        QList<int> keyPositions;
+        for (const QString &name : KeyColumns)
+            keyPositions.append(int(names.indexOf(name)));
+        QHash<QString, int> keyLines;
         // Audit columns the file leaves out get zadmin's values.
         QList<int> auditAdded;
         for (int i = 0; i < AuditColumns.size(); ++i) {
@@ -131,6 +156,17 @@ public:
             values.reserve(names.size());
             for (int i = 0; i < fields.size(); ++i)
                 values.append(bindValue(columns[i], fields[i], line, companies));
+            checkEmployee(values[keyPositions[0]], values[keyPositions[1]], fields[keyPositions[1]], line,
+                          employees);
+            QStringList key;
+            for (int position : keyPositions)
+                key.append(values[position].toString());
+            const int earlier = keyLines.value(key.join(u'\t'), 0);
+            if (earlier)
+                throw LineError(line, QStringLiteral("repite la fila de la línea %1 (mismos %2)")
+                                          .arg(earlier)
+                                          .arg(KeyColumns.join(QStringLiteral(", "))));
+            keyLines.insert(key.join(u'\t'), line);
             for (int i : auditAdded)
                 values.append(m_auditValues[i]);
             insert.Add(values, line);
@@ -140,6 +176,21 @@ public:
     }
 
 private:
+    void checkEmployee(const QVariant &company, const QVariant &employee, const QString &text, int line,
+                       const QSet<TEmployee> &employees)
+    {
+        const TEmployee key{company.toLongLong(), employee.toDouble()};
+        if (employees.contains(key) || m_unknownEmployees.contains(key))
+            return;
+        m_unknownEmployees.insert(key);
+        m_warnings.append(
+            LineError(line, QStringLiteral("el empleado %1 no existe en BI_EMPLE de la empresa %2: "
+                                           "sus horas no entran en la lista de horas del proceso")
+                                .arg(text)
+                                .arg(key.first))
+                .Message);
+    }
+
     QVariant bindValue(const TColumn &column, const QString &text, int line,
                        const QSet<qint64> &companies) const
     {
@@ -161,21 +212,27 @@ private:
         return DbBindValue(value, bindType, m_db.Driver(), column.Name);
     }
 
+public:
+    QStringList Warnings() const { return m_warnings; }
+
+private:
     TDbConnection &m_db;
     TCsvReader m_reader;
+    QSet<TEmployee> m_unknownEmployees;
+    QStringList m_warnings;
     QVariantList m_auditValues; // in the order of AuditColumns
 };
 
 } // namespace
 
-qint64 ImportHours(TDbConnection &connection, const QString &path)
+THoursImported ImportHours(TDbConnection &connection, const QString &path)
 {
     THoursImport import(connection, path);
     connection.StartTransaction();
     try {
         const qint64 rows = import.Run();
         connection.Commit();
-        return rows;
+        return {rows, import.Warnings()};
     } catch (...) {
         if (connection.InTransaction())
             connection.Rollback();

@@ -58,14 +58,23 @@ qint64 ExportPayroll(TDbConnection &connection, qint16 company, QDate from, QDat
     connection.EnsureConnected();
     connection.CheckThread();
     QSqlQuery query(connection.SqlDatabase());
+    // A company that does not exist is a mistyped one, not a company with nothing loaded.
+    if (!query.prepare(QStringLiteral("SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = ?")))
+        RaiseDbError(QStringLiteral("no se puede preparar la consulta de GN_EMPRE"), query.lastError());
+    query.bindValue(0, int(company));
+    if (!query.exec())
+        RaiseDbError(QStringLiteral("falló la consulta de GN_EMPRE"), query.lastError());
+    if (!query.next())
+        throw Exception(QStringLiteral("la empresa %1 no existe en GN_EMPRE").arg(company));
+    query.finish();
     query.setForwardOnly(true);
     if (!query.prepare(SelectText()))
-        RaiseDbError(QStringLiteral("Cannot prepare the payroll export"), query.lastError());
+        RaiseDbError(QStringLiteral("no se puede preparar la exportación de la nómina"), query.lastError());
     query.bindValue(0, int(company));
     query.bindValue(1, DateValue(from, connection.Driver()));
     query.bindValue(2, DateValue(to.addDays(1), connection.Driver()));
     if (!query.exec())
-        RaiseDbError(QStringLiteral("Payroll export failed"), query.lastError());
+        RaiseDbError(QStringLiteral("falló la exportación de la nómina"), query.lastError());
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -88,7 +97,7 @@ qint64 ExportPayroll(TDbConnection &connection, qint16 company, QDate from, QDat
         ++rows;
     }
     if (query.lastError().isValid())
-        RaiseDbError(QStringLiteral("Payroll export failed"), query.lastError());
+        RaiseDbError(QStringLiteral("falló la exportación de la nómina"), query.lastError());
     if (!file.commit())
         throw Exception(QStringLiteral("no se puede escribir %1: %2").arg(path, file.errorString()));
     return rows;

@@ -8,6 +8,7 @@
 #include "tools/zadmin/useradd.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 #include <functional>
@@ -123,8 +124,10 @@ QString RunDemo(const QCommandLineParser &parser, const QStringList &, const TAd
 
 QString RunImportHours(const QCommandLineParser &, const QStringList &arguments, const TAdminDatabase &where)
 {
-    const qint64 rows = ImportHours(*OpenAdminDatabase(where, false), arguments[0]);
-    return QStringLiteral("import-hours: %1 filas cargadas en NM_ACUMU").arg(rows);
+    const THoursImported imported = ImportHours(*OpenAdminDatabase(where, false), arguments[0]);
+    for (const QString &warning : imported.Warnings)
+        Print(stderr, QStringLiteral("zadmin: aviso: %1\n").arg(warning));
+    return QStringLiteral("import-hours: %1 filas cargadas en NM_ACUMU").arg(imported.Rows);
 }
 
 QString RunExportPayroll(const QCommandLineParser &parser, const QStringList &arguments,
@@ -259,10 +262,23 @@ const TCommand &FindCommand(const QStringList &words, QStringList &rest)
     throw EUsageError(QStringLiteral("orden desconocida \"%1\"").arg(words.join(u' ')));
 }
 
+// The parser's own texts are English: the two it gives here, said in Spanish.
+QString ParseError(const QCommandLineParser &parser)
+{
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("opción desconocida: --%1")
+            .arg(parser.unknownOptionNames().join(QStringLiteral(", --")));
+    static const QRegularExpression missingValue(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    const QRegularExpressionMatch missing = missingValue.match(parser.errorText());
+    if (missing.hasMatch())
+        return QStringLiteral("falta el valor de %1").arg(missing.captured(1));
+    return parser.errorText();
+}
+
 void Parse(QCommandLineParser &parser, const QStringList &arguments)
 {
     if (!parser.parse(QStringList{QStringLiteral("zadmin")} + arguments))
-        throw EUsageError(parser.errorText());
+        throw EUsageError(ParseError(parser));
 }
 
 // Global options come before the command; they are accepted after it too.

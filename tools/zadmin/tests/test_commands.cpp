@@ -166,6 +166,10 @@ TEST_F(ZadminCommands, UsageErrorsExitWithTwo)
           QStringLiteral("2024-03-01"), QStringLiteral("out.csv")},
          "posterior"},
         {{QStringLiteral("--db"), file, QStringLiteral("import-hours")}, "import-hours espera"},
+        // the parser's own faults, in the tool's language
+        {{QStringLiteral("--db")}, "falta el valor de --db"},
+        {{QStringLiteral("--db"), file, QStringLiteral("init"), QStringLiteral("--bogus")},
+         "opción desconocida: --bogus"},
     };
     for (const auto &c : cases) {
         const TZadminRun run = RunZadminProgram(c.arguments);
@@ -181,6 +185,30 @@ TEST_F(ZadminCommands, CommandsOtherThanInitDoNotCreateADatabase)
     EXPECT_EQ(run.ExitCode, 1) << run;
     EXPECT_TRUE(run.Err.contains(QStringLiteral("zadmin init"))) << run;
     EXPECT_FALSE(QFileInfo::exists(db()));
+}
+
+TEST_F(ZadminCommands, DataFaultsExitWithOneAndSayWhat)
+{
+    initWithCompany();
+    const QString missingFolder = dir.filePath(QStringLiteral("no/such/zm.sqlite"));
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("--db"), missingFolder, QStringLiteral("init")}, "la carpeta"},
+        // a mistyped company, not one with nothing loaded
+        {{QStringLiteral("--db"), db(), QStringLiteral("export-payroll"), QStringLiteral("--company"),
+          QStringLiteral("9"), QStringLiteral("--from"), QStringLiteral("2024-03-01"), QStringLiteral("--to"),
+          QStringLiteral("2024-03-31"), dir.filePath(QStringLiteral("out.csv"))},
+         "la empresa 9 no existe en GN_EMPRE"},
+    };
+    for (const auto &c : cases) {
+        const TZadminRun run = RunZadminProgram(c.arguments);
+        EXPECT_EQ(run.ExitCode, 1) << c.arguments.join(u' ').toStdString() << "\n" << run;
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.message))) << run;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.csv"))));
 }
 
 TEST_F(ZadminCommands, EveryCommandHasHelp)

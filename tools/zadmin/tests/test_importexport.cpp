@@ -154,8 +154,7 @@ TEST_F(ZadminHours, BadFilesNameTheLineAndLoadNothing)
          Header + "1,1,\"C\n1\",100,2024-03-01,8,2024-03-01,2024-03-31\n1,1,C1,100,2024-03-01,x,2024-03-01,"
                   "2024-03-31\n",
          4, "CAN_ACUM"},
-        // the key repeats a row of the same statement batch: found again row by row
-        {"repeated key", manyRows, 30, "UNIQUE"},
+        {"repeated key", manyRows, 30, "repite la fila de la línea 2"},
     };
     for (const auto &c : cases) {
         const TZadminRun run = import(c.content);
@@ -165,6 +164,35 @@ TEST_F(ZadminHours, BadFilesNameTheLineAndLoadNothing)
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.message))) << c.name << "\n" << run;
         EXPECT_EQ(hoursRows(), 0) << c.name;
     }
+}
+
+TEST_F(ZadminHours, AFileLoadedTwiceIsRefusedAtItsFirstLineAndLoadsNothingMore)
+{
+    // More rows than one insert statement takes: the refused statement is tried again row by row.
+    QByteArray rows = Header;
+    for (int row = 1; row <= 1200; ++row)
+        rows += "1," + QByteArray::number(row) + ",C1,100,2024-03-01,8,2024-03-01,2024-03-31\n";
+    ASSERT_EQ(import(rows).ExitCode, 0);
+    const TZadminRun again = import(rows);
+    EXPECT_EQ(again.ExitCode, 1) << again;
+    EXPECT_TRUE(again.Err.contains(QStringLiteral("línea 2: no se pudo agregar la fila a NM_ACUMU")))
+        << again;
+    EXPECT_EQ(hoursRows(), 1200);
+}
+
+TEST_F(ZadminHours, EmployeesBiEmpleLacksLoadWithOneWarningEach)
+{
+    connection->ExecSQL(QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, APE_EMPL, NOM_EMPL, "
+                                       "EST_EMPL, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, 'Uno', 'Uno', "
+                                       "'A', 'T', '2024-01-01', 'A')"));
+    const TZadminRun run = import(Header + "1,1,C1,100,2024-03-01,8,2024-03-01,2024-03-31\n"
+                                           "1,77,C1,100,2024-03-01,8,2024-03-01,2024-03-31\n"
+                                           "1,77,C1,100,2024-03-02,8,2024-03-01,2024-03-31\n");
+    ASSERT_EQ(run.ExitCode, 0) << run;
+    EXPECT_EQ(hoursRows(), 3);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("aviso: línea 3: el empleado 77 no existe en BI_EMPLE")))
+        << run;
+    EXPECT_EQ(run.Err.count(QStringLiteral("aviso")), 1) << run;
 }
 
 TEST_F(ZadminHours, ExportedPayrollImportsAgain)
