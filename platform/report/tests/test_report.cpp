@@ -17,14 +17,14 @@ namespace {
 
 const QColor shade(233, 233, 233);
 
-QByteArray pngBytes(const QColor &color)
+QByteArray imageBytes(const QColor &color, const char *format)
 {
     QImage image(40, 25, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -50,8 +50,8 @@ protected:
         company.FieldDefs().Add("NIT_EMPR", ftString, 20);
         company.FieldDefs().Add("BMP_REPO", ftBlob);
         company.CreateDataSet();
-        company.AppendRecord(
-            {"Industrias Ejemplo S.A.", "900123456-7", Variant(QString::fromLatin1(pngBytes(Qt::red)))});
+        company.AppendRecord({"Industrias Ejemplo S.A.", "900123456-7",
+                              Variant(QString::fromLatin1(imageBytes(Qt::red, "PNG")))});
 
         report.SetDataSet("QryGnDloge", &log);
         report.SetDataSet("QryGnEmpre", &company);
@@ -257,9 +257,28 @@ TEST_F(ReportTest, OddLinesAreShadedAndEvenLinesAreNot)
 
 TEST_F(ReportTest, TheLogoComesFromTheBlobField)
 {
-    const QColor got = firstPageImage().pixelColor(at50Dpi(10 + 20, 10 + 12.5));
-    EXPECT_GT(got.red(), 200);
-    EXPECT_LT(got.green(), 60);
+    const struct
+    {
+        Variant blob;
+        bool red;
+    } logos[] = {{QString::fromLatin1(imageBytes(Qt::red, "PNG")), true},
+                 {QString::fromLatin1(imageBytes(Qt::red, "BMP")), true},
+                 {Variant(), false},
+                 {QString("no es una imagen"), false}};
+    for (const auto &logo : logos) {
+        company.Edit();
+        company.FieldByName("BMP_REPO").SetValue(logo.blob);
+        company.Post();
+        const QColor got = firstPageImage().pixelColor(at50Dpi(10 + 20, 10 + 12.5));
+        EXPECT_EQ(got.red() > 200 && got.green() < 60, logo.red) << got.name().toStdString();
+    }
+}
+
+TEST_F(ReportTest, AnExportThatCannotBeWrittenFails)
+{
+    const QString unwritable = dir.filePath("no/existe/informe");
+    EXPECT_THROW(report.ExportToPdf(unwritable + ".pdf"), EReportError);
+    EXPECT_THROW(report.ExportToCsv(unwritable + ".csv"), EReportError);
 }
 
 TEST_F(ReportTest, ABandTallerThanAPageSplitsWithoutLosingText)
