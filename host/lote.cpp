@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -31,6 +32,7 @@ public:
 
 constexpr int kMsDialogos = 20;
 constexpr int kMsAvance = 500;
+constexpr int kMsRefresco = 1'000; // the module's own poll of the progress row waits 10 s
 constexpr int kMsReporte = 60'000; // the preview and its file chooser answer well before this
 constexpr int kAnchoBarra = 30;
 
@@ -69,12 +71,22 @@ QString Texto(const QString &mensaje)
     return mensaje.section(u'\t', 1);
 }
 
-// A run that started: its summary box tells the outcome; without one it failed.
+// What the module says when the server is gone: before a call, or during one.
+const QString kSinConexion[] = {QStringLiteral("No hay conexión con el servidor de aplicaciones"),
+                                QStringLiteral("Conexión con el servidor perdida")};
+
+// A run that started: its summary box tells the outcome; without one it failed. A connection lost
+// on the way leaves the outcome on the server unknown.
 TSalidaLote Resultado(const QStringList &pMensajes)
 {
     const auto alguno = [&](auto condicion) {
         return std::any_of(pMensajes.begin(), pMensajes.end(), condicion);
     };
+    if (alguno([](const QString &m) {
+            return std::any_of(std::begin(kSinConexion), std::end(kSinConexion),
+                               [&](const QString &sin) { return Texto(m).contains(sin); });
+        }))
+        return SalidaSinCorrer;
     if (alguno([](const QString &m) { return Tipo(m) == u"error"; }))
         return SalidaErrores;
     if (alguno([](const QString &m) { return Texto(m).contains(QStringLiteral("avisos de verificación")); }))
@@ -96,6 +108,8 @@ TLote::TLote(TModulo &pModulo, const TOpcionesZmenu &pOpciones)
     connect(&m_dialogos, &QTimer::timeout, this, &TLote::ResponderDialogos);
     m_avance.setInterval(kMsAvance);
     connect(&m_avance, &QTimer::timeout, this, &TLote::MostrarAvance);
+    m_refresco.setInterval(kMsRefresco);
+    connect(&m_refresco, &QTimer::timeout, this, &TLote::Refrescar);
 }
 
 TLote::~TLote()
@@ -112,7 +126,7 @@ TSalidaLote TLote::Correr()
         Cargar();
         Preparar();
         const TSalidaLote salida = Ejecutar();
-        if (!m_opciones.Lote.Reporte.isEmpty())
+        if (!m_opciones.Lote.Reporte.isEmpty() && salida != SalidaSinCorrer)
             EscribirReporte();
         return salida;
     } catch (const ENoCorre &error) {
@@ -137,6 +151,23 @@ void TLote::Cargar()
             QStringLiteral("El módulo devolvió la ventana %1, que no es de este programa.").arg(ventana));
     m_formulario->show();
     MensajesNuevos();
+    ComprobarEmpresa();
+}
+
+// The module falls back to another of the user's companies when the one asked for is not the user's;
+// a run without a user to see that must not load the hours of another company.
+void TLote::ComprobarEmpresa()
+{
+    const QString pedida = m_opciones.Sesion.Empresa.trimmed();
+    auto *empresas = Control<QComboBox>("cmbEmpresa");
+    QStringList suyas;
+    for (int i = 0; i < empresas->count(); ++i)
+        suyas.append(empresas->itemData(i).toString());
+    if (empresas->currentData().toString() != pedida)
+        throw ENoCorre(
+            QStringLiteral("el usuario %1 no tiene la empresa %2 (sus empresas: %3)")
+                .arg(m_opciones.Sesion.Usuario, pedida,
+                     suyas.isEmpty() ? QStringLiteral("ninguna") : suyas.join(QStringLiteral(", "))));
 }
 
 template <class T> T *TLote::Control(const char *pNombre) const
@@ -220,10 +251,13 @@ TSalidaLote TLote::Ejecutar()
     m_empleado = Control<QLabel>("LblNomEmpl");
     m_tiempo = Control<QLabel>("LblEllapsed");
     m_cancelar = Control<QAbstractButton>("BitBtnCancelar");
+    m_actualizar = Control<QAbstractButton>("BitBtnActualizar");
     m_avance.start();
+    m_refresco.start();
     QTimer::singleShot(0, this, &TLote::MostrarAvance); // the first once the form shows the page
     Pulsar("BitBtnAcepta"); // returns when the run has ended and its summary was answered
     m_avance.stop();
+    m_refresco.stop();
     std::signal(SIGINT, SIG_DFL);
 
     const QStringList mensajes = MensajesNuevos();
@@ -235,6 +269,13 @@ TSalidaLote TLote::Ejecutar()
         return SalidaSinCorrer;
     }
     const TSalidaLote salida = Resultado(mensajes);
+    if (salida == SalidaSinCorrer) {
+        Escribir(QStringLiteral("se perdió la conexión con el servidor durante la ejecución: no se sabe si "
+                                "terminó; NM_NOVHO quedó como antes de ella o con toda ella (véalo con "
+                                "zadmin export-payroll)"));
+        Imprimir(QStringLiteral("Resultado: sin conexión con el servidor (salida %1)\n").arg(int(salida)));
+        return salida;
+    }
     const char *resultados[] = {"terminado exitosamente", "terminado con errores",
                                 "terminado con avisos de verificación"};
     Imprimir(QStringLiteral("Resultado: %1 (salida %2)\n")
@@ -318,6 +359,15 @@ void TLote::PedirCancelacion()
     QTimer::singleShot(0, this, [this] {
         if (m_avance.isActive() && m_cancelar)
             m_cancelar->click();
+    });
+}
+
+// As a user presses Actualizar: the page reads the run's progress row at once.
+void TLote::Refrescar()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_refresco.isActive() && !m_cancelado && m_actualizar && m_actualizar->isEnabled())
+            m_actualizar->click();
     });
 }
 

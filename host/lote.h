@@ -17,9 +17,9 @@ enum TSalidaLote { SalidaBien = 0, SalidaErrores = 1, SalidaAvisos = 2, SalidaSi
 // through its controls, found by name, as a user would drive it. The module answers its message
 // boxes itself in batch mode (ZM_BATCH_MESSAGES); the dialogs the form opens (the query's
 // conditions, the report preview and its file chooser) are answered here. The progress page is
-// followed every 500 ms; Ctrl-C asks the run to stop through the page's Cancelar button. The error
-// report is exported from the form's preview, so it exists when the run left errors (the form's
-// error button is on).
+// refreshed every second and followed every 500 ms; Ctrl-C asks the run to stop through the page's Cancelar
+// button. The error report is exported from the form's preview, so it exists when the run left errors (the
+// form's error button is on).
 class TLote : public QObject
 {
 public:
@@ -30,6 +30,7 @@ public:
 
 private:
     void Cargar();
+    void ComprobarEmpresa();
     void Preparar();
     TSalidaLote Ejecutar();
     void EscribirReporte();
@@ -41,6 +42,7 @@ private:
     QStringList MensajesNuevos();
     void ResponderDialogos();
     void PedirCancelacion();
+    void Refrescar();
     void MostrarAvance();
 
     TModulo &m_modulo;
@@ -48,9 +50,10 @@ private:
     QPointer<QWidget> m_formulario;
     // The progress page, read by the timers.
     QPointer<QLabel> m_item, m_empleado, m_tiempo;
-    QPointer<QAbstractButton> m_cancelar;
+    QPointer<QAbstractButton> m_cancelar, m_actualizar;
     QTimer m_dialogos;
     QTimer m_avance;
+    QTimer m_refresco;
     qsizetype m_mensajesVistos = 0;
     QString m_ultimoAvance;
     qsizetype m_mensajesBajoLaBarra = -1; // messages written when the bar was last drawn

@@ -1,6 +1,7 @@
 #include "host/opciones.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -33,6 +34,19 @@ constexpr TOpcion kOpciones[] = {
      "el avance y el resumen"},
     {"help", nullptr, "muestra esta ayuda"},
 };
+
+// The parser's own texts are English: the two it gives here, said in Spanish.
+QString ErrorDeOpciones(const QCommandLineParser &lector)
+{
+    if (!lector.unknownOptionNames().isEmpty())
+        return QStringLiteral("opción desconocida: --%1")
+            .arg(lector.unknownOptionNames().join(QStringLiteral(", --")));
+    static const QRegularExpression sinValor(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    const QRegularExpressionMatch falta = sinValor.match(lector.errorText());
+    if (falta.hasMatch())
+        return QStringLiteral("falta el valor de %1").arg(falta.captured(1));
+    return lector.errorText();
+}
 
 QString Nombre(const TOpcion &opcion)
 {
@@ -123,7 +137,7 @@ TOpcionesZmenu LeerOpciones(const QStringList &pArgumentos, QTextStream &pEntrad
             opcion.Valor ? QCommandLineOption(Nombre(opcion), QString(), QString::fromLatin1(opcion.Valor))
                          : QCommandLineOption(Nombre(opcion)));
     if (!lector.parse(QStringList{QStringLiteral("zmenu")} + pArgumentos))
-        throw EOpcionInvalida(lector.errorText().toStdString());
+        throw EOpcionInvalida(ErrorDeOpciones(lector).toStdString());
     if (!lector.positionalArguments().isEmpty())
         throw EOpcionInvalida(QStringLiteral("argumento de más: \"%1\"")
                                   .arg(lector.positionalArguments().constFirst())
@@ -137,6 +151,12 @@ TOpcionesZmenu LeerOpciones(const QStringList &pArgumentos, QTextStream &pEntrad
     opciones.Sesion.Servidor = lector.value(QStringLiteral("server"));
     opciones.Sesion.Usuario = lector.value(QStringLiteral("user"));
     opciones.Sesion.Empresa = lector.value(QStringLiteral("company"));
+    bool empresaNumerica = false;
+    opciones.Sesion.Empresa.trimmed().toShort(&empresaNumerica);
+    if (lector.isSet(QStringLiteral("company")) && !empresaNumerica)
+        throw EOpcionInvalida(QStringLiteral("--company \"%1\" no es un código de empresa")
+                                  .arg(opciones.Sesion.Empresa)
+                                  .toStdString());
     if (lector.isSet(QStringLiteral("alias")))
         opciones.Sesion.Alias = lector.value(QStringLiteral("alias"));
     opciones.Sesion.ParametrosHost = lector.value(QStringLiteral("params"));

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -140,6 +141,11 @@ TEST(ZmenuLote, ArgumentsServersAndLoginsThatCannotRunExitWith3)
     prototipoMalo[13] = QStringLiteral("diez");
     QStringList prototipoAjeno = Lote(Direccion());
     prototipoAjeno[15] = QStringLiteral("99");
+    QStringList empresaMala = Lote(Direccion());
+    empresaMala[6] = QStringLiteral("uno");
+    // The module would fall back to the user's company 1.
+    QStringList empresaAjena = Lote(Direccion());
+    empresaAjena[6] = QStringLiteral("2");
     const struct
     {
         QStringList argumentos;
@@ -154,6 +160,9 @@ TEST(ZmenuLote, ArgumentsServersAndLoginsThatCannotRunExitWith3)
         {Lote(sinServidor), Clave.toUtf8(), "No se puede conectar con el servidor"},
         {Lote(Direccion()), "otra-clave", "El módulo rechazó la carga"},
         {prototipoAjeno, Clave.toUtf8(), "el módulo no aceptó el prototipo 99: Prototipo de Pago invalido.."},
+        {empresaMala, Clave.toUtf8(), "--company \"uno\" no es un código de empresa"},
+        {empresaAjena, Clave.toUtf8(), "el usuario LOTE no tiene la empresa 2 (sus empresas: 1)"},
+        {Lote(Direccion(), {QStringLiteral("--bogus")}), Clave.toUtf8(), "opción desconocida: --bogus"},
     };
     for (const auto &caso : casos) {
         const TSalida salida = CorrerLote(caso.argumentos, caso.clave);
@@ -161,6 +170,17 @@ TEST(ZmenuLote, ArgumentsServersAndLoginsThatCannotRunExitWith3)
         EXPECT_TRUE(salida.Errores.contains(QString::fromUtf8(caso.motivo))) << caso.motivo << "\n"
                                                                              << Mostrar(salida).toStdString();
     }
+}
+
+TEST(ZmenuLote, ACompanyTheUserLacksPublishesNothing)
+{
+    // Nothing of company 1 may be published by a run that asked for company 2.
+    Servidor();
+    LoadDemo(*BaseDeDatos(), {3, Desde, Dias, 0, 0});
+    QStringList ajena = Lote(Direccion());
+    ajena[6] = QStringLiteral("2");
+    EXPECT_EQ(CorrerLote(ajena).Codigo, 3);
+    EXPECT_TRUE(Nomina().empty());
 }
 
 TEST(ZmenuLote, TheExitCodeAndTheSummaryFollowTheRunsOutcome)
@@ -249,6 +269,58 @@ TEST(ZmenuLote, CtrlCAsksTheServerToCancelAndTheRunEndsInTheErrorSummary)
         << salida.toStdString();
     EXPECT_EQ(Contar(publicadas), publicadasAntes);
     EXPECT_GE(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%cancelado%'")), 1);
+}
+
+TEST(ZmenuLote, AServerKilledMidRunShowsProgressThenExits3AndLeavesThePayrollWhole)
+{
+    // A server of its own, writing the progress row for every row, so that the run lasts seconds.
+    TServerProcess servidor;
+    servidor.AddUser(QStringLiteral("LOTE"), Clave, QStringLiteral("A"), {1});
+    servidor.Start({QStringLiteral("--progress-ms"), QStringLiteral("0")});
+    const auto base = [&] { return TServerDatabase(servidor.Database()).OpenConnection(); };
+    constexpr int Empleados = 5000, DiasDelMes = 31;
+    LoadDemo(*base(), {Empleados, Desde, DiasDelMes, 0, 0});
+    QTemporaryDir dir;
+    const QString reporte = dir.filePath(QStringLiteral("errores.pdf"));
+    QStringList argumentos = Lote(servidor.Host() + u':' + QString::number(servidor.Port()),
+                                  {QStringLiteral("--report"), reporte});
+    argumentos[11] = Desde.addDays(DiasDelMes - 1).toString(Qt::ISODate);
+
+    QProcess zmenu;
+    zmenu.start(QStringLiteral(ZMENU_PATH), argumentos);
+    ASSERT_TRUE(zmenu.waitForStarted(10'000));
+    zmenu.write(Clave.toUtf8() + '\n');
+    zmenu.closeWriteChannel();
+    // The page is refreshed while the run works: a count above 0 shows before the run ends.
+    static const QRegularExpression avanzado(QStringLiteral("Avance: [1-9][0-9]* de "));
+    QString salida;
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!avanzado.match(salida).hasMatch() && zmenu.state() == QProcess::Running &&
+           reloj.elapsed() < 60'000) {
+        zmenu.waitForReadyRead(100);
+        salida += QString::fromUtf8(zmenu.readAllStandardOutput());
+    }
+    ASSERT_TRUE(avanzado.match(salida).hasMatch()) << salida.toStdString();
+    servidor.Kill();
+    ASSERT_TRUE(zmenu.waitForFinished(60'000));
+    salida += QString::fromUtf8(zmenu.readAllStandardOutput());
+    const QString errores = QString::fromUtf8(zmenu.readAllStandardError());
+
+    EXPECT_EQ(zmenu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zmenu.exitCode(), 3) << salida.toStdString() << errores.toStdString();
+    EXPECT_TRUE(errores.contains(QStringLiteral("se perdió la conexión con el servidor")))
+        << errores.toStdString();
+    EXPECT_TRUE(salida.contains(QStringLiteral("Resultado: sin conexión con el servidor (salida 3)")))
+        << salida.toStdString();
+    const std::unique_ptr<TDbConnection> db = base();
+    TDbQuery publicadas;
+    publicadas.SetConnection(db.get());
+    publicadas.SQL() << QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO");
+    publicadas.Open();
+    const int filas = publicadas.Fields()[0]->AsInteger();
+    EXPECT_TRUE(filas == 0 || filas == 2 * Empleados) << filas;
+    EXPECT_FALSE(QFile::exists(reporte));
 }
 
 } // namespace
