@@ -366,8 +366,13 @@ void TLote::PedirCancelacion()
 void TLote::Refrescar()
 {
     QTimer::singleShot(0, this, [this] {
-        if (m_refresco.isActive() && !m_cancelado && m_actualizar && m_actualizar->isEnabled())
-            m_actualizar->click();
+        if (!m_refresco.isActive() || m_cancelado || !m_actualizar || !m_actualizar->isEnabled())
+            return;
+        const qsizetype antes = qApp->property("ZmMensajesLote").toStringList().size();
+        m_actualizar->click();
+        // A refresh that failed said so once; the run's own end tells the rest.
+        if (qApp->property("ZmMensajesLote").toStringList().size() != antes)
+            m_refresco.stop();
     });
 }
 
