@@ -76,7 +76,8 @@ void TRpcServerConnection::Run()
                 channel.Send(encode(answer(*request, close), *request), SendTimeoutMs);
         }
         socket->disconnectFromHost();
-        socket->waitForDisconnected(StopPollMs);
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(StopPollMs);
     } catch (const ERpcError &e) {
         // A malformed frame gets its reason before the connection closes; a lost one gets nothing.
         TRpcMessage error;
@@ -88,6 +89,9 @@ void TRpcServerConnection::Run()
     } catch (...) {
         // a session factory that fails ends only this connection
     }
+    // The session's own clean-up (closing its session row, say) runs on this connection's thread, with
+    // the thread's resources, not on the thread that stops the server.
+    m_session.reset();
 }
 
 QByteArray TRpcServerConnection::encode(const TRpcMessage &reply, const TRpcMessage &request) const
