@@ -69,20 +69,23 @@ void CheckLimits(const TServerLimits &limits)
 QString TServerSettings::Usage()
 {
     return QStringLiteral(
-        "Usage: zappserver --db FILE.sqlite --listen 127.0.0.1:PORT\n"
-        "       zappserver --settings FILE.ini [--listen HOST:PORT]\n"
+        "Uso: zappserver --db ARCHIVO.sqlite --listen 127.0.0.1:PUERTO\n"
+        "     zappserver --settings ARCHIVO.ini [--listen HOST:PUERTO]\n"
         "\n"
-        "  --db FILE        SQLite database file (created and migrated on first start)\n"
-        "  --settings FILE  INI file: [BaseDatos] driver (SQLite|PG), server, port, database, user,\n"
-        "                   password; [Servidor] address, port, certificate, key, maxrows,\n"
-        "                   progressms\n"
-        "  --listen H:P     listening address and port (port 0: any free port)\n"
-        "  --max-rows N     most rows a statement sent as text may answer (default 500000)\n"
-        "  --progress-ms N  least milliseconds between two progress writes of a run (default 100)\n"
-        "  --help           this text\n"
+        "El servidor de aplicaciones de la suite: sesiones, métodos remotos, proveedores de datos y el\n"
+        "proceso de carga de horas.\n"
         "\n"
-        "Prints \"listening on HOST:PORT\" when ready; SIGTERM or SIGINT stops it.\n"
-        "An address off this machine needs TLS (certificate and key).\n");
+        "  --db ARCHIVO        base de datos SQLite (se crea y se actualiza al arrancar)\n"
+        "  --settings ARCHIVO  archivo INI: [BaseDatos] driver (SQLite|PG), server, port, database, user,\n"
+        "                      password; [Servidor] address, port, certificate, key, maxrows, progressms\n"
+        "  --listen H:P        dirección y puerto de escucha (puerto 0: uno libre cualquiera)\n"
+        "  --max-rows N        filas que puede devolver una sentencia enviada como texto (500000 si falta)\n"
+        "  --progress-ms N     milisegundos mínimos entre dos escrituras del avance de una ejecución\n"
+        "                      (100 si falta; 0: en cada fila)\n"
+        "  --help              esta ayuda\n"
+        "\n"
+        "Escribe \"listening on HOST:PORT\" cuando está listo; SIGTERM o SIGINT lo detienen.\n"
+        "Escuchar en una dirección que no sea de esta máquina requiere TLS (certificate y key).\n");
 }
 
 TServerSettings TServerSettings::FromArguments(const QStringList &arguments)

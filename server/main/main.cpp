@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     try {
         const TServerSettings settings = TServerSettings::FromArguments(app.arguments());
         if (settings.Help) {
-            std::fputs(qPrintable(TServerSettings::Usage()), stdout);
+            std::fputs(qUtf8Printable(TServerSettings::Usage()), stdout);
             return 0;
         }
         WaitForStopSignal();
