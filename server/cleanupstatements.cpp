@@ -2,6 +2,7 @@
 
 #include "platform/db/dbquery.h"
 #include "server/sessionregistry.h"
+#include "server/useraccounts.h"
 
 #include <QRegularExpression>
 
@@ -56,20 +57,6 @@ bool SameCode(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-bool IsUserCompany(TDbConnection &connection, const QString &user, int64_t company)
-{
-    if (company < std::numeric_limits<qint16>::min() || company > std::numeric_limits<qint16>::max())
-        return false;
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SetSQL({QStringLiteral(
-        "SELECT 1 AS HAY FROM GN_USEMP WHERE COD_USUA = :P_COD_USUA AND COD_EMPR = :P_COD_EMPR")});
-    query.ParamByName(QStringLiteral("P_COD_USUA")).SetAsString(user);
-    query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(company));
-    query.Open();
-    return !query.Eof();
-}
-
 bool IsKnownProgram(TDbConnection &connection, const QString &program)
 {
     TDbQuery query;
@@ -87,7 +74,7 @@ QString ForeignValues(const TCallContext &context, TDbConnection &connection, co
     if (!IsIntegerKind(request[1]) || !IsIntegerKind(request[2]) || rtl::VarType(request[3]) != varString ||
         rtl::VarType(request[4]) != varString)
         return QStringLiteral("tipos de los valores inválidos");
-    if (!IsUserCompany(connection, context.UserCode, request[1].AsInt64()))
+    if (!TUserAccounts(connection).HasCompany(context.UserCode, request[1].AsInt64()))
         return QStringLiteral("la empresa no es del usuario");
     const int64_t session = request[2].AsInt64();
     if (session != context.SessionNumber &&

@@ -44,18 +44,6 @@ QString LoginArrayProblem(const Variant &login)
     return {};
 }
 
-bool UserHasCompany(TDbConnection &connection, const QString &user, int company)
-{
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SetSQL({QStringLiteral(
-        "SELECT COD_EMPR FROM GN_USEMP WHERE COD_USUA = :P_COD_USUA AND COD_EMPR = :P_COD_EMPR")});
-    query.ParamByName(QStringLiteral("P_COD_USUA")).SetAsString(user);
-    query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(company);
-    query.Open();
-    return !query.Eof();
-}
-
 bool ProgramKnown(TDbConnection &connection, const QString &code)
 {
     TDbQuery query;
@@ -164,8 +152,7 @@ Variant TServerMethods::programLogin(const Variant &login, QString &error)
         return Variant(int32_t(1));
     }
     const int64_t company = login[4].AsInt64();
-    if (company < std::numeric_limits<qint16>::min() || company > std::numeric_limits<qint16>::max() ||
-        !UserHasCompany(connection, m_context.UserCode, int(company))) {
+    if (!TUserAccounts(connection).HasCompany(m_context.UserCode, company)) {
         error = QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company);
         return Variant(int32_t(1));
     }
@@ -179,8 +166,7 @@ Variant TServerMethods::setEmpresaActual(const Variant &company)
     if (!IsIntegerKind(company))
         throw Exception(QStringLiteral("SetEmpresaActual: el código de empresa debe ser un número entero"));
     const int64_t code = company.AsInt64();
-    if (code < std::numeric_limits<qint16>::min() || code > std::numeric_limits<qint16>::max() ||
-        !UserHasCompany(m_context.Database->ThreadConnection(), m_context.UserCode, int(code)))
+    if (!TUserAccounts(m_context.Database->ThreadConnection()).HasCompany(m_context.UserCode, code))
         throw Exception(QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(code));
     m_context.CompanyCode = qint16(code);
     return Variant(int32_t(0));

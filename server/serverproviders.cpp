@@ -4,8 +4,7 @@
 #include "server/querypacket.h"
 #include "server/readonlyquery.h"
 #include "server/sessionregistry.h"
-
-#include <limits>
+#include "server/useraccounts.h"
 
 namespace {
 
@@ -85,18 +84,8 @@ QString Optional(const TParams &params, const QString &name)
 qint16 TServerProviders::ownCompany(const TParams &params, const QString &name) const
 {
     const int company = Required(params, name).AsInteger();
-    // company codes are 16-bit: a wider one is nobody's (PostgreSQL would refuse to compare it)
-    if (company >= std::numeric_limits<qint16>::min() && company <= std::numeric_limits<qint16>::max()) {
-        TDbQuery query;
-        query.SetConnection(&m_context.Database->ThreadConnection());
-        query.SetSQL({QStringLiteral(
-            "SELECT 1 AS HAY FROM GN_USEMP WHERE COD_USUA = :P_COD_USUA AND COD_EMPR = :P_COD_EMPR")});
-        query.ParamByName(QStringLiteral("P_COD_USUA")).SetAsString(m_context.UserCode);
-        query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(company));
-        query.Open();
-        if (!query.Eof())
-            return qint16(company);
-    }
+    if (TUserAccounts(m_context.Database->ThreadConnection()).HasCompany(m_context.UserCode, company))
+        return qint16(company);
     throw Exception(QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company));
 }
 

@@ -3,6 +3,8 @@
 #include "platform/db/dbquery.h"
 #include "server/passwordhash.h"
 
+#include <limits>
+
 namespace {
 
 TParams CodeParam(const QString &code)
@@ -105,4 +107,18 @@ std::optional<TUserAccount> TUserAccounts::Verify(const QString &code, const QSt
         account.Companies.append({qint16(query.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()),
                                   query.FieldByName(QStringLiteral("NOM_EMPR")).AsString()});
     return account;
+}
+
+bool TUserAccounts::HasCompany(const QString &user, int64_t company)
+{
+    if (company < std::numeric_limits<qint16>::min() || company > std::numeric_limits<qint16>::max())
+        return false;
+    TDbQuery query;
+    query.SetConnection(&m_connection);
+    query.SetSQL({QStringLiteral(
+        "SELECT 1 AS HAY FROM GN_USEMP WHERE COD_USUA = :P_COD_USUA AND COD_EMPR = :P_COD_EMPR")});
+    query.ParamByName(QStringLiteral("P_COD_USUA")).SetAsString(user);
+    query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(qint16(company));
+    query.Open();
+    return !query.Eof();
 }

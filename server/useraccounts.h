@@ -37,6 +37,9 @@ public:
     std::optional<TUserAccount> Verify(const QString &code, const QString &password);
     // Checks the password again against the stored hash.
     bool PasswordMatches(const QString &code, const QString &password);
+    // Whether the user works in the company (GN_USEMP). Company codes are 16-bit: a wider one is
+    // nobody's, answered without asking the database (PostgreSQL would refuse to compare it).
+    bool HasCompany(const QString &user, int64_t company);
 
 private:
     std::optional<QString> storedHash(const QString &code, QString *type);

@@ -4,9 +4,9 @@
 #include "server/process/hoursrun.h"
 #include "server/process/runregistry.h"
 #include "server/sessionregistry.h"
+#include "server/useraccounts.h"
 
 #include <QMutexLocker>
-#include <limits>
 
 namespace {
 
@@ -42,21 +42,6 @@ void checkSession(const TCallContext &context, int32_t session)
         throw EHoursRequestError(
             QStringLiteral("Solicitud inválida: la sesión %1 no es una sesión abierta del usuario.")
                 .arg(session));
-}
-
-bool userHasCompany(TDbConnection &connection, const QString &user, int32_t company)
-{
-    // company codes are 16-bit: a wider one is no company (PostgreSQL would refuse to compare it)
-    if (company < std::numeric_limits<int16_t>::min() || company > std::numeric_limits<int16_t>::max())
-        return false;
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SQL() << QStringLiteral("SELECT COD_EMPR FROM GN_USEMP WHERE COD_USUA = :PST_COD_USUA"
-                                  " AND COD_EMPR = :PIN_COD_EMPR");
-    query.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(user);
-    query.ParamByName(QStringLiteral("PIN_COD_EMPR")).SetAsInteger(company);
-    query.Open();
-    return !query.IsEmpty();
 }
 
 int publishedRows(TDbConnection &connection, int16_t company, const QString &runGuid)
@@ -103,7 +88,7 @@ int THoursProcess::Progreso(const TCallContext &context, Variant &request, Varia
         TDbConnection &connection = context.Database->ThreadConnection();
         checkSession(context, checked.SessionId);
         if (checked.CodUsua.trimmed().compare(context.UserCode, Qt::CaseInsensitive) ||
-            !userHasCompany(connection, context.UserCode, checked.CodEmpr))
+            !TUserAccounts(connection).HasCompany(context.UserCode, checked.CodEmpr))
             throw EHoursRequestError(QStringLiteral("Solicitud inválida: \"Progreso\" solo consulta las "
                                                     "ejecuciones del propio usuario en sus empresas."));
         const TRunIdentity identity{int16_t(checked.CodEmpr), checked.SessionId, context.UserCode.left(8),
