@@ -44,24 +44,23 @@ void ReadSettingsFile(const QString &path, TServerSettings &settings)
         ini.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("progressms"), limits.ProgressIntervalMs);
 }
 
-int ParseCount(const QString &option, const QString &value, int least)
+int ParseInteger(const QString &option, const QString &value)
 {
     bool ok = false;
-    const int count = value.toInt(&ok);
-    if (!ok || count < least)
-        throw Exception(
-            QStringLiteral("%1 espera un número entero desde %2: %3").arg(option).arg(least).arg(value));
-    return count;
+    const int number = value.toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("%1 espera un número entero: %2").arg(option, value));
+    return number;
 }
 
-// The settings file may hold any number; the same bounds as on the command line.
+// The limits may come from the command line or the settings file; both are bounded here.
 void CheckLimits(const TServerLimits &limits)
 {
     if (limits.MaxRows < 1)
-        throw Exception(QStringLiteral("maxrows debe ser positivo: %1").arg(limits.MaxRows));
+        throw Exception(QStringLiteral("maxrows (--max-rows) debe ser positivo: %1").arg(limits.MaxRows));
     if (limits.ProgressIntervalMs < 0)
-        throw Exception(
-            QStringLiteral("progressms no puede ser negativo: %1").arg(limits.ProgressIntervalMs));
+        throw Exception(QStringLiteral("progressms (--progress-ms) no puede ser negativo: %1")
+                            .arg(limits.ProgressIntervalMs));
 }
 
 } // namespace
@@ -112,9 +111,9 @@ TServerSettings TServerSettings::FromArguments(const QStringList &arguments)
         } else if (option == u"--listen") {
             listen = value;
         } else if (option == u"--max-rows") {
-            settings.Limits.MaxRows = ParseCount(option, value, 1);
+            settings.Limits.MaxRows = ParseInteger(option, value);
         } else if (option == u"--progress-ms") {
-            settings.Limits.ProgressIntervalMs = ParseCount(option, value, 0);
+            settings.Limits.ProgressIntervalMs = ParseInteger(option, value);
         } else {
             throw Exception(QStringLiteral("Opción desconocida: %1 (vea --help)").arg(option));
         }
