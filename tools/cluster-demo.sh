@@ -109,8 +109,6 @@ to=$(date -d "$from +27 days" +%Y-%m-%d)
 "$zadmin" --settings "$settings" demo --employees 2000 --from "$from" --days 28 --errors 0 --warnings 0
 password=$(secret)
 printf '%s\n' "$password" | "$zadmin" --settings "$settings" user add DEMO --company 1 --password-stdin
-# the statistics that autovacuum would gather in a while, so that the first runs get their usual plans
-PGPASSWORD=$pg_password "$pg_bin/psql" -h 127.0.0.1 -p "$pg_port" -U zm -d zm -q -c ANALYZE
 
 server_lines=()
 for i in $(seq 1 "$servers"); do
