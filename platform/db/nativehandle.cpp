@@ -34,3 +34,8 @@ pg_result *PgResultOf(const QSqlResult *result)
 {
     return result ? handleOf<pg_result>(result->handle(), "pg_result*") : nullptr;
 }
+
+sqlite3_stmt *SqliteStatementOf(const QSqlResult *result)
+{
+    return result ? handleOf<sqlite3_stmt>(result->handle(), "sqlite3_stmt*") : nullptr;
+}
