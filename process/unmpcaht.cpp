@@ -419,6 +419,8 @@ void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
     SClientDataSet &horas = *DtmNmPcaht->SClntInfo;
     if (horas.IsEmpty())
         throw Exception(QStringLiteral("Por favor seleccione un conjunto de datos a procesar..."));
+    if (!confirmarEjecucion(guidProc))
+        return;
 
     // Freed last on every path; freeing waits for a thread that is still running.
     const std::unique_ptr<TThGenerador> hilo = iniciarGenerador(guidProc);
@@ -447,10 +449,10 @@ void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
         std::rethrow_exception(falla);
 }
 
-std::unique_ptr<TThGenerador> TFrmNmPcaht::iniciarGenerador(const QString &pStGuidProc)
+Variant TFrmNmPcaht::solicitudDelProceso(const QString &pStOperacion, const QString &pStGuidProc)
 {
     SClientDataSet &horas = *DtmNmPcaht->SClntInfo;
-    QList<Variant> solicitud{Variant(QStringLiteral("Procesar")),
+    QList<Variant> solicitud{Variant(pStOperacion),
                              Variant(gInSessionID),
                              Variant(pStGuidProc),
                              Variant(horas.SQLText()),
@@ -463,8 +465,23 @@ std::unique_ptr<TThGenerador> TFrmNmPcaht::iniciarGenerador(const QString &pStGu
     const Variant filtro = ZSDBQbe1->ValoresCondiciones();
     if (VarArrayHighBound(filtro) >= VarArrayLowBound(filtro))
         solicitud.append(filtro);
+    return Arreglo(solicitud);
+}
+
+bool TFrmNmPcaht::confirmarEjecucion(const QString &pStGuidProc)
+{
+    QList<Variant> resumen{solicitudDelProceso(QStringLiteral("Resumen"), pStGuidProc), Variant()};
+    if (DCOMCnction->AppServerCall(QStringLiteral("Generic"), resumen).AsInteger() != 0)
+        throw Exception(VarToStr(resumen[1][0]));
+    return Application().MessageBox(VarToStr(resumen[1][0]) + CR +
+                                        QStringLiteral("¿Desea ejecutar el proceso?"),
+                                    TituloProceso, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+}
+
+std::unique_ptr<TThGenerador> TFrmNmPcaht::iniciarGenerador(const QString &pStGuidProc)
+{
     auto hilo = std::make_unique<TThGenerador>(true);
-    hilo->SetDataIn(Arreglo(solicitud));
+    hilo->SetDataIn(solicitudDelProceso(QStringLiteral("Procesar"), pStGuidProc));
     hilo->Start();
     hilo->setPriority(QThread::HighPriority); // a running thread only takes a priority
     return hilo;

@@ -94,6 +94,11 @@ private:
     void buscarPrototipo(TZPField &pBoton);
     TDtmGnLibre &libreria();
     TDateTime fechaServidor();
+    // The request of the run (`pStOperacion` "Procesar") or of its summary ("Resumen").
+    Variant solicitudDelProceso(const QString &pStOperacion, const QString &pStGuidProc);
+    // Shows what the run will load and replace, as the server counts it, and asks to go on; a request
+    // the server refuses raises its text before anything runs.
+    bool confirmarEjecucion(const QString &pStGuidProc);
     std::unique_ptr<TThGenerador> iniciarGenerador(const QString &pStGuidProc);
     void esperarYResumir(TThGenerador &pHilo, const QString &pStGuidProc);
     void mostrarResumen(const TThGenerador &pHilo, const Variant &pVaProgreso, const QString &pStTiempo,

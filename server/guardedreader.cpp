@@ -1,17 +1,27 @@
 #include "server/guardedreader.h"
 
 #include "platform/db/dbstatement.h"
+#include "platform/db/nativehandle.h"
 #include "server/pgreaders.h"
 #include "server/readcatalog.h"
 #include "server/sqlitereadguard.h"
 
 #include <QSqlError>
+#include <sqlite3.h>
 
 namespace {
 
 const QString Refused = QStringLiteral("Sentencia no permitida: ");
 
 } // namespace
+
+bool TReadOnlyCursor::counted()
+{
+    if (++m_rows > m_maxRows)
+        throw EReadOnlyQueryError(Refused +
+                                  QStringLiteral("la consulta devuelve más de %1 filas").arg(m_maxRows));
+    return true;
+}
 
 bool TReadOnlyCursor::Next()
 {
@@ -22,10 +32,28 @@ bool TReadOnlyCursor::Next()
             throw EReadOnlyQueryError(Refused + error.text());
         return false;
     }
-    if (++m_rows > m_maxRows)
-        throw EReadOnlyQueryError(Refused +
-                                  QStringLiteral("la consulta devuelve más de %1 filas").arg(m_maxRows));
-    return true;
+    return counted();
+}
+
+sqlite3_stmt *TReadOnlyCursor::SqliteStatement() const
+{
+    return SqliteStatementOf(m_query.result());
+}
+
+bool TReadOnlyCursor::NextSqlite()
+{
+    // Qt's own first step leaves the statement on the first row whether or not it stepped ahead.
+    if (m_rows == 0)
+        return Next();
+    sqlite3_stmt *statement = SqliteStatement();
+    switch (sqlite3_step(statement)) {
+    case SQLITE_ROW:
+        return counted();
+    case SQLITE_DONE:
+        return false;
+    default:
+        throw EReadOnlyQueryError(Refused + QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    }
 }
 
 TGuardedReader::TGuardedReader(TServerDatabase &database, qint16 company, int timeoutMs)

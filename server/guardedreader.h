@@ -8,6 +8,7 @@
 #include <memory>
 
 class TSqliteReadGuard;
+struct sqlite3_stmt;
 
 // A statement that arrived as text and was refused: outside the subset, off the allow-list, or too
 // many rows, bytes or too much time.
@@ -24,7 +25,17 @@ public:
     // The current row's values (QSqlQuery::value) and the columns (QSqlQuery::record).
     const QSqlQuery &Query() const { return m_query; }
 
+    // On SQLite, the statement itself, for a reader of many rows that takes their values straight from
+    // it (sqlite3_column_*) rather than from Query(), which holds every column of every row converted:
+    // such a reader steps with NextSqlite alone, and Query()'s values then stay those of the first row.
+    // Null on other databases.
+    sqlite3_stmt *SqliteStatement() const;
+    // As Next, stepping the SQLite statement itself after the first row.
+    bool NextSqlite();
+
 private:
+    bool counted();
+
     QSqlQuery &m_query;
     const int m_maxRows;
     int m_rows = 0;

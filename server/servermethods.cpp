@@ -12,6 +12,7 @@
 
 #if __has_include("server/process/hoursprocess.h")
 #include "server/process/hoursprocess.h"
+#include "server/process/hourssummary.h"
 #define ZM_HAVE_HOURS_PROCESS 1
 #endif
 
@@ -188,6 +189,8 @@ Variant TServerMethods::generic(Variant &request, Variant &answer)
         return Variant(int32_t(process.Procesar(m_context, request, answer)));
     if (operation.compare(u"Progreso", Qt::CaseInsensitive) == 0)
         return Variant(int32_t(process.Progreso(m_context, request, answer)));
+    if (operation.compare(u"Resumen", Qt::CaseInsensitive) == 0)
+        return Variant(int32_t(THoursSummary().Resumen(m_context, request, answer)));
     // Stops only the run of the caller's own session and company: 0 when one was asked to stop.
     if (operation.compare(u"Cancelar", Qt::CaseInsensitive) == 0)
         return Variant(int32_t(process.Cancelar(m_context) ? 0 : 1));

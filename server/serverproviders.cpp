@@ -2,6 +2,7 @@
 
 #include "platform/data/pagerequest.h"
 #include "platform/db/dbquery.h"
+#include "server/process/runregistry.h"
 #include "server/querypacket.h"
 #include "server/readonlyquery.h"
 #include "server/sessionregistry.h"
@@ -180,14 +181,15 @@ TDataPacket TServerProviders::Open(const QString &name, const TParams &params, c
             .SetAsString(Optional(params, QStringLiteral("PST_COD_PROG")));
         values.CreateParam(ftString, QStringLiteral("P_COD_USUA"), ptInput)
             .SetAsString(Optional(params, QStringLiteral("PST_COD_USUA")));
-        return fixed(
+        // a run publishing on SQLite holds its state here, as no other connection may write the row
+        return TRunRegistry::WithHeldStates(fixed(
             QStringLiteral(
                 "SELECT RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, COD_PROG, RES_RGPR, "
                 "DES_RGPR, FEC_RGPR, NUM_RGPR FROM GN_RGPRO "
                 "WHERE COD_EMPR = :P_COD_EMPR AND RMT_IPRO = :P_RMT_IPRO "
                 "AND (:P_COD_PROG = '' OR UPPER(COD_PROG) = UPPER(:P_COD_PROG)) "
                 "AND (:P_COD_USUA = '' OR UPPER(COD_USUA) = UPPER(:P_COD_USUA)) ORDER BY RES_RGPR"),
-            values, RegistryFields());
+            values, RegistryFields()));
     }
     throw Exception(QStringLiteral("Proveedor desconocido del servidor de aplicaciones: ") + name);
 }

@@ -146,6 +146,9 @@ TEST(ZmenuLote, BadArgumentsExitWith2AndServersAndLoginsThatCannotRunWith3)
     // The module would fall back to the user's company 1.
     QStringList empresaAjena = Lote(Direccion());
     empresaAjena[6] = QStringLiteral("2");
+    // A run replaces what earlier runs published for its prototypes: one for both is refused.
+    QStringList mismoPrototipo = Lote(Direccion());
+    mismoPrototipo[15] = QStringLiteral("10");
     const struct
     {
         QStringList argumentos;
@@ -167,6 +170,10 @@ TEST(ZmenuLote, BadArgumentsExitWith2AndServersAndLoginsThatCannotRunWith3)
          "el módulo no aceptó el prototipo 99: Prototipo de Pago invalido.."},
         {empresaMala, Clave.toUtf8(), 2, "--company \"uno\" no es un código de empresa"},
         {empresaAjena, Clave.toUtf8(), 3, "el usuario LOTE no tiene la empresa 2 (sus empresas: 1)"},
+        {mismoPrototipo, Clave.toUtf8(), 3,
+         "la ejecución no empezó: Solicitud inválida: el prototipo de horas ordinarias y el de horas extra "
+         "son "
+         "el mismo (10)"},
         {Lote(Direccion(), {QStringLiteral("--bogus")}), Clave.toUtf8(), 2, "opción desconocida: --bogus"},
     };
     for (const auto &caso : casos) {
@@ -209,6 +216,13 @@ TEST(ZmenuLote, TheExitCodeAndTheSummaryFollowTheRunsOutcome)
         EXPECT_EQ(salida.Codigo, caso.salida) << caso.resumen << "\n" << texto;
         EXPECT_TRUE(salida.Salida.contains(u'\n' + QString::fromUtf8(caso.resumen))) << texto;
         EXPECT_TRUE(salida.Salida.contains(QStringLiteral("Avance: 0 de "))) << texto;
+        // What the run will load and replace, as the window asks to confirm it; batch mode goes on.
+        static const QRegularExpression confirmacion(QStringLiteral(
+            "\ninformación: Prototipo 10 Horas ordinarias: \\d+ filas, 3 empleados, [\\d.]+ horas; (no "
+            "reemplaza filas publicadas|reemplaza \\d+ filas publicadas el [\\d/: ]+)\\.\ninformación: "
+            "Prototipo "
+            "11 Horas extras: "));
+        EXPECT_TRUE(salida.Salida.contains(confirmacion)) << texto;
         EXPECT_TRUE(salida.Salida.contains(QStringLiteral("Resultado: "))) << texto;
         if (caso.errores) {
             EXPECT_TRUE(Nomina().empty()); // nothing reaches the payroll

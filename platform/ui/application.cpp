@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVariant>
 #include <cstdio>
 #include <memory>
@@ -127,6 +128,12 @@ int TApplication::ShowMessageBoxDialog(const TMessageBoxRequest &request)
         break;
     }
     QMessageBox box(icon, request.Caption, request.Text, QMessageBox::Ok);
-    box.exec();
-    return IDOK;
+    if ((request.Flags & MB_TYPEMASK) != MB_OKCANCEL) {
+        box.exec();
+        return IDOK;
+    }
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
 }

@@ -9,9 +9,17 @@
 #include <vector>
 
 // Message box flags and button ids, with the values the module's code passes and compares.
-// The icon is one value in the bits of MB_ICONMASK.
-enum TMessageBoxFlag { MB_OK = 0x00, MB_ICONERROR = 0x10, MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0 };
+// The buttons are one value in the bits of MB_TYPEMASK, the icon one in those of MB_ICONMASK.
+enum TMessageBoxFlag {
+    MB_OK = 0x00,
+    MB_OKCANCEL = 0x01,
+    MB_TYPEMASK = 0x0F,
+    MB_ICONERROR = 0x10,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONMASK = 0xF0
+};
 constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
 
 struct TMessageBoxRequest
 {
@@ -55,10 +63,10 @@ public:
 
     // Installs a handler (an empty one restores the dialogs) and returns the previous one.
     TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
-    // A QMessageBox; with ZM_BATCH_MESSAGES set (the host's batch mode) no window: the box is written
-    // to the standard output, one "<kind>: " line per text line, appended to the application's
-    // "ZmMensajesLote" property as "<kind>\t<text>", and answered OK. The kind follows the icon:
-    // "error", "información", and "aviso" for a box with neither.
+    // A QMessageBox, with "Aceptar" and "Cancelar" for MB_OKCANCEL; with ZM_BATCH_MESSAGES set (the
+    // host's batch mode) no window: the box is written to the standard output, one "<kind>: " line per
+    // text line, appended to the application's "ZmMensajesLote" property as "<kind>\t<text>", and
+    // answered OK. The kind follows the icon: "error", "información", and "aviso" for a box with neither.
     static int ShowMessageBoxDialog(const TMessageBoxRequest &request);
 
 private:

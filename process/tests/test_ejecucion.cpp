@@ -143,12 +143,19 @@ TEST_F(EjecucionLimpia, ARunTellsWhereToFollowItThenShowsTheSuccessSummaryAndCle
     Ejecutar();
     EXPECT_EQ(Contar(sesiones), sesionesAntes + 1) << "the generator thread's login; the form's is open";
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    const TMessageBoxRequest &aviso = cajas.Boxes()[0];
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &confirmacion = cajas.Boxes()[0];
+    EXPECT_EQ(confirmacion.Text,
+              QStringLiteral("Prototipo 10 Horas ordinarias: 4 filas, 4 empleados, 320 horas; no "
+                             "reemplaza filas publicadas.\r\nPrototipo 11 Horas extras: 4 filas, "
+                             "4 empleados, 50 horas; no reemplaza filas publicadas.\r¿Desea "
+                             "ejecutar el proceso?"));
+    EXPECT_EQ(confirmacion.Flags, MB_OKCANCEL | MB_ICONINFORMATION);
+    const TMessageBoxRequest &aviso = cajas.Boxes()[1];
     EXPECT_EQ(aviso.Text, AvisoDeInicio);
     EXPECT_EQ(aviso.Flags, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(aviso.Caption, u"Proceso de Carga Horas trabajadas Peru");
-    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    const TMessageBoxRequest &resumen = cajas.Boxes()[2];
     EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total: "), registrosCargados,
                                            QStringLiteral("Proceso Terminado Exitosamente.\r")))
                     .match(resumen.Text)
@@ -170,8 +177,8 @@ TEST_F(EjecucionLimpia, ASecondRunAfterTheFirstSucceedsAndAnUnloadedListOnlyClea
         cajas.Clear();
         registrosCargados = CargarHoras();
         Ejecutar();
-        ASSERT_EQ(cajas.Boxes().size(), 2u) << vuelta << Textos().join(u'\n').toStdString();
-        EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r")) << vuelta;
+        ASSERT_EQ(cajas.Boxes().size(), 3u) << vuelta << Textos().join(u'\n').toStdString();
+        EXPECT_TRUE(cajas.Boxes()[2].Text.endsWith(u"Proceso Terminado Exitosamente.\r")) << vuelta;
         EsperarLimpieza();
     }
 
@@ -196,8 +203,8 @@ TEST_F(EjecucionLimpia, ARefusedLoginOfTheThreadEndsInTheErrorSummaryWithTheServ
     gStPassUsua = QStringLiteral("otra-clave");
     Ejecutar();
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[2];
     // The run never reached the server: it left no registry row, so both counts are 0.
     EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total : "), 0,
                                            QStringLiteral("Proceso Terminado con Errores. Ver Detalle.")))
@@ -248,29 +255,62 @@ TEST_F(EjecucionLimpia, TheErrorButtonStaysEnabledUntilARunEndsWithoutErrors)
     cajas.Clear();
     registrosCargados = CargarHoras();
     Ejecutar();
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r"));
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[2].Text.endsWith(u"Proceso Terminado Exitosamente.\r"));
     EXPECT_FALSE(forma.BitBtnErrores->Enabled());
 }
 
-TEST_F(EjecucionLimpia, APrototypeChosenAfterLoadingTravelsWithTheLoadedList)
+// The server refuses one prototype for both before anything runs: a run replaces what earlier runs
+// published for its prototypes, so one named twice would stand for two.
+TEST_F(EjecucionLimpia, TheSamePrototypeForBothIsRefusedBeforeTheRun)
 {
     registrosCargados = CargarHoras();
-    ASSERT_EQ(registrosCargados, 2 * 4);
-    // Overtime for both: the server's run of the list's text then finds only the overtime hours, and
-    // they replace what the period held.
+    const QString publicadas = QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1");
+    const int publicadasAntes = Contar(publicadas);
     dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(11);
-    ASSERT_TRUE(dtm.SClntInfo->Active());
     Ejecutar();
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total: "), 4,
-                                           QStringLiteral("Proceso Terminado Exitosamente.\r")))
-                    .match(cajas.Boxes()[1].Text)
-                    .hasMatch())
-        << cajas.Boxes()[1].Text.toStdString();
-    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), 4);
+    ASSERT_EQ(cajas.Boxes().size(), 1u) << Textos().join(u'\n').toStdString();
+    EXPECT_EQ(cajas.Boxes()[0].Text,
+              QStringLiteral("Solicitud inválida: el prototipo de horas ordinarias y el de "
+                             "horas extra son el mismo (11); elija dos prototipos distintos."));
+    EXPECT_EQ(cajas.Boxes()[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_FALSE(forma.TbsProgreso->TabVisible());
+    EXPECT_TRUE(dtm.SClntInfo->Active()) << "no run, so the list stays loaded";
+    EXPECT_EQ(Contar(publicadas), publicadasAntes);
+    dtm.SClntNmTproH->FieldByName(QStringLiteral("COD_PROT")).SetAsInteger(10);
+}
+
+// The confirmation says what the run replaces; Cancelar there leaves everything as it was.
+TEST_F(EjecucionLimpia, TheConfirmationTellsWhatARunReplacesAndCancelarRunsNothing)
+{
+    registrosCargados = CargarHoras();
+    Ejecutar();
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
     EsperarLimpieza();
+    const QString publicadas = QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1");
+    const int publicadasAntes = Contar(publicadas);
+
+    registrosCargados = CargarHoras();
+    QStringList vistas;
+    const TMessageBoxHandler anterior =
+        Application().SetMessageBoxHandler([&](const TMessageBoxRequest &caja) {
+            vistas << caja.Text;
+            return IDCANCEL;
+        });
+    Ejecutar();
+    Application().SetMessageBoxHandler(anterior);
+    ASSERT_EQ(vistas.size(), 1) << vistas.join(u'\n').toStdString();
+    const QRegularExpression reemplaza(QStringLiteral(
+        "^Prototipo 10 Horas ordinarias: 4 filas, 4 empleados, 320 horas; reemplaza 4 filas publicadas el "
+        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\.\r\nPrototipo 11 Horas extras: 4 filas, 4 empleados, 50 horas; "
+        "reemplaza 4 filas publicadas el "));
+    EXPECT_TRUE(reemplaza.match(vistas[0]).hasMatch()) << vistas[0].toStdString();
+    EXPECT_FALSE(forma.TbsProgreso->TabVisible());
+    EXPECT_TRUE(dtm.SClntInfo->Active());
+    EXPECT_EQ(Contar(publicadas), publicadasAntes);
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(gInSessionID)),
+              0);
 }
 
 // What the form shows while a box is up: the boxes come in their place among the run's steps.
@@ -311,26 +351,36 @@ TEST_F(EjecucionLimpia, TheNoticeComesBeforeTheProgressPageAndTheSummaryBeforeTh
         Ejecutar();
         Application().SetMessageBoxHandler(anterior);
         gStPassUsua = clave;
-        ASSERT_EQ(estados.size(), 2u);
-        EXPECT_EQ(estados[0], caso.Aviso);
-        EXPECT_EQ(estados[1], caso.Resumen);
+        ASSERT_EQ(estados.size(), 3u);
+        EXPECT_EQ(estados[0], caso.Aviso) << "the confirmation";
+        EXPECT_EQ(estados[1], caso.Aviso);
+        EXPECT_EQ(estados[2], caso.Resumen);
         EsperarLimpieza();
     }
 }
 
-// The list the user filtered with the query button is the list the server loads.
+// The list the user filtered with the query button is the list the server loads; the rows the filter
+// leaves out stay as an earlier run published them.
 TEST_F(EjecucionLimpia, AListFilteredByEmployeeLoadsThatEmployeesRowsOnly)
 {
+    registrosCargados = CargarHoras();
+    Ejecutar();
+    ASSERT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), registrosCargados);
+    cajas.Clear();
+
     registrosCargados = CargarHoras({{QStringLiteral("COD_EMPL"), QStringLiteral("3")}});
     ASSERT_EQ(registrosCargados, 2);
     Ejecutar();
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r"))
-        << cajas.Boxes()[1].Text.toStdString();
-    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), registrosCargados);
-    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1 AND COD_EMPL <> 3")),
-              0);
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[2].Text.endsWith(u"Proceso Terminado Exitosamente.\r"))
+        << cajas.Boxes()[2].Text.toStdString();
+    EXPECT_EQ(Contar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1")), 2 * 4);
+    EXPECT_EQ(Contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM NM_NOVHO WHERE COD_EMPR = 1 AND COD_EMPL = 3 AND GUI_PROC "
+                  "IN (SELECT GUI_PROC FROM NM_NOVHO WHERE COD_EMPR = 1 AND COD_EMPL <> 3)")),
+              0)
+        << "employee 3's rows come from the filtered run, the others' from the first";
     EsperarLimpieza();
 }
 
@@ -340,8 +390,8 @@ TEST_F(EjecucionConAvisos, VerificationWarningsShowThePublishedCountAndTheirOwnS
     ASSERT_EQ(registrosCargados, 2 * 4 + 2);
     Ejecutar();
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[2];
     EXPECT_TRUE(
         QRegularExpression(Resumen(QStringLiteral("Tiempo Total: "), registrosCargados,
                                    QStringLiteral("Proceso Terminado con avisos de verificación.\rPor "
@@ -373,8 +423,8 @@ TEST_F(EjecucionConErrores, ErrorsShowTheErrorSummaryAndTheErrorButtonOpensTheRu
     ASSERT_EQ(registrosCargados, 2 * 4 + 3);
     Ejecutar();
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[2];
     EXPECT_TRUE(QRegularExpression(Resumen(QStringLiteral("Tiempo Total : "), registrosCargados,
                                            QStringLiteral("Proceso Terminado con Errores. Ver Detalle.")))
                     .match(resumen.Text)
@@ -392,7 +442,7 @@ TEST_F(EjecucionConErrores, ErrorsShowTheErrorSummaryAndTheErrorButtonOpensTheRu
     EXPECT_EQ(dtm.SClntGnDloge->RecordCount(), 3);
     EXPECT_EQ(dtm.SClntGnDloge->Params().ParamByName(QStringLiteral("P_COD_EMPR")).AsSmallInt(), 1);
     EXPECT_EQ(dtm.SClntGnDloge->Params().ParamByName(QStringLiteral("P_RMT_LOGP")).AsInteger(), gInSessionID);
-    EXPECT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
+    EXPECT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
 }
 
 // Long enough to be seen working (one day of hours makes the same two rows per employee, sooner). A
@@ -441,8 +491,8 @@ TEST_F(EjecucionEnCurso, UpdatingShowsTheProgressAndThePageIsPaintedMidRun)
     EXPECT_GT(avance.captured(1).toInt(), 0);
     EXPECT_EQ(avance.captured(2).toInt(), registrosCargados);
     EXPECT_FALSE(imagen.isNull());
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    EXPECT_TRUE(cajas.Boxes()[1].Text.endsWith(u"Proceso Terminado Exitosamente.\r"));
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    EXPECT_TRUE(cajas.Boxes()[2].Text.endsWith(u"Proceso Terminado Exitosamente.\r"));
     const QString carpeta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
     if (!carpeta.isEmpty()) {
         EXPECT_TRUE(imagen.save(QDir(carpeta).filePath(QStringLiteral("progreso.png"))));
@@ -458,8 +508,8 @@ TEST_F(EjecucionEnCurso, ACancelledRunPublishesNothingLogsTheCancelAndEndsInASum
     CuandoAvance(0, [&] { forma.BitBtnCancelar->Click(); });
     Ejecutar();
 
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    const TMessageBoxRequest &resumen = cajas.Boxes()[1];
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    const TMessageBoxRequest &resumen = cajas.Boxes()[2];
     const QRegularExpression cancelado(QRegularExpression::anchoredPattern(
         QStringLiteral("Tiempo Total: ") + Tiempo +
         QStringLiteral("\rRegistros procesados: \\d+ de %1\r").arg(registrosCargados) +
@@ -482,9 +532,9 @@ TEST_F(EjecucionEnCurso, AServerThatDiesMidRunEndsTheWaitCleansUpAndShowsTheErro
     Ejecutar();
 
     // Without a server there are no counts for a summary: the failure itself reaches the user.
-    ASSERT_EQ(cajas.Boxes().size(), 2u) << Textos().join(u'\n').toStdString();
-    EXPECT_EQ(cajas.Boxes()[1].Flags, MB_OK | MB_ICONERROR);
-    EXPECT_FALSE(cajas.Boxes()[1].Text.isEmpty());
+    ASSERT_EQ(cajas.Boxes().size(), 3u) << Textos().join(u'\n').toStdString();
+    EXPECT_EQ(cajas.Boxes()[2].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_FALSE(cajas.Boxes()[2].Text.isEmpty());
     EsperarLimpieza();
 }
 

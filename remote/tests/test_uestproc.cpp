@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 using namespace servidordemo;
@@ -444,7 +445,7 @@ TEST_F(TMonitorEnEjecucion, ShowsTheServersRowWhileARealRunWorks)
     struct TEstado
     {
         int Hechos, Total;
-        QString Item, Info, Tiempo;
+        QString Item, Info, Tiempo, Paso;
     };
     std::vector<TEstado> vistos;
     QElapsedTimer reloj;
@@ -456,13 +457,17 @@ TEST_F(TMonitorEnEjecucion, ShowsTheServersRowWhileARealRunWorks)
         EsperarPausa(); // a read asked for within the last pause is made at its end
         if (pasos.contains(c.Descripcion.Caption()))
             vistos.push_back({c.Barra.Progress(), c.Barra.MaxValue(), c.Item.Caption(), c.Info.Caption(),
-                              c.Tiempo.Caption()});
+                              c.Tiempo.Caption(), c.Descripcion.Caption()});
     }
     ASSERT_TRUE(hilo.wait(120'000));
     ASSERT_EQ(hilo.FStError, QString());
     ASSERT_FALSE(vistos.empty()) << "the run ended before the monitor saw it (" << reloj.elapsed() << " ms)";
 
-    const TEstado &visto = vistos.front();
+    // The server knows its total once it has read the list, by the time it publishes.
+    const auto publicando =
+        std::find_if(vistos.begin(), vistos.end(), [&](const TEstado &e) { return e.Paso == pasos.last(); });
+    ASSERT_NE(publicando, vistos.end()) << "the monitor never saw the run publish";
+    const TEstado &visto = *publicando;
     EXPECT_EQ(visto.Total, 2 * m_demo.Employees); // ordinary and overtime of each employee
     EXPECT_GT(visto.Hechos, 0);
     EXPECT_EQ(visto.Item, QStringLiteral("%1 de %2").arg(visto.Hechos).arg(visto.Total));

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int ProcesarElements = 8;
-constexpr int ProcesarFilterElement = ProcesarElements; // the optional ninth
+constexpr int HoursRequestElements = 8;             // "Procesar" and "Resumen"
+constexpr int FilterElement = HoursRequestElements; // the optional ninth
 constexpr int ProgresoElements = 6;
 // Bounds of the filter's values: the query button makes one per field of the hours list.
 constexpr int MaxFilterValues = 32;
@@ -150,11 +150,10 @@ void checkOperation(const Variant &request, const QString &operation)
 
 } // namespace
 
-THoursRequest THoursRequest::Parse(const Variant &request)
+THoursRequest THoursRequest::Parse(const Variant &request, const QString &operation)
 {
-    checkLayout(request, ProcesarElements, QStringLiteral("Procesar"),
-                QStringLiteral("los valores de la consulta"));
-    checkOperation(request, QStringLiteral("Procesar"));
+    checkLayout(request, HoursRequestElements, operation, QStringLiteral("los valores de la consulta"));
+    checkOperation(request, operation);
     THoursRequest r;
     r.SessionId =
         int32_t(integerElement(request, 1, QStringLiteral("número de sesión"),
@@ -167,8 +166,12 @@ THoursRequest THoursRequest::Parse(const Variant &request)
         refuse(QStringLiteral("la fecha inicial es posterior a la fecha final."));
     r.CodProH = prototypeElement(request, 6, QStringLiteral("prototipo de horas ordinarias"));
     r.CodProS = prototypeElement(request, 7, QStringLiteral("prototipo de horas extra"));
-    if (rtl::VarArrayHighBound(request) == ProcesarFilterElement)
-        r.FilterValues = filterElement(request, ProcesarFilterElement);
+    if (r.CodProH == r.CodProS)
+        refuse(QStringLiteral("el prototipo de horas ordinarias y el de horas extra son el mismo (%1); elija "
+                              "dos prototipos distintos.")
+                   .arg(r.CodProH));
+    if (rtl::VarArrayHighBound(request) == FilterElement)
+        r.FilterValues = filterElement(request, FilterElement);
     return r;
 }
 

@@ -21,7 +21,8 @@ struct THoursFilterValue
 // The "Procesar" request: ["Procesar", session number, run GUID, hours statement, from date, to date,
 // ordinary-hours prototype, overtime prototype] and, when the list was filtered, a ninth element with
 // the filter's values: an array of [name, value] pairs, names of the form P_QBE_<n>, values a number,
-// text, date or Boolean.
+// text, date or Boolean. "Resumen" takes the same layout. The two prototypes must differ: a run
+// replaces what earlier runs published for its prototypes, so one named twice would stand for two.
 struct THoursRequest
 {
     int32_t SessionId = 0;
@@ -35,7 +36,7 @@ struct THoursRequest
 
     // Checks the layout, the element types and the values that need no database. Raises
     // EHoursRequestError naming the element at fault.
-    static THoursRequest Parse(const Variant &request);
+    static THoursRequest Parse(const Variant &request, const QString &operation = QStringLiteral("Procesar"));
 };
 
 // The "Progreso" request: ["Progreso", company, session number, program, user, run GUID].

@@ -1,149 +1,36 @@
 #include "server/process/hoursrun.h"
 
 #include "platform/db/dbquery.h"
-#include "platform/db/dbvalues.h"
-#include "server/process/hoursrules.h"
+#include "server/process/hourslist.h"
 #include "server/process/payrollload.h"
+#include "server/process/repeatedrows.h"
+#include "server/process/runprototypes.h"
 #include "server/process/runregistry.h"
-#include "server/readonlyquery.h"
 
-#include <QHash>
-#include <QSet>
-#include <QSqlRecord>
 #include <unordered_set>
 
 namespace {
 
 const QString DefaultProgram = QStringLiteral("ZNmPcaht");
 
-// The columns of the hours list a run reads, by name.
-struct THoursColumns
-{
-    int CodEmpl, ApeEmpl, NomEmpl, NroCont, CodConc, CanAcum, FecInic, FecFina;
+// The phases a run's registry row names.
+const QString Reading = QStringLiteral("Leyendo la lista de horas");
+const QString Validating = QStringLiteral("Validando horas");
+const QString Logging = QStringLiteral("Registrando errores");
+const QString Publishing = QStringLiteral("Publicando en nómina");
 
-    explicit THoursColumns(const QSqlRecord &record)
-    {
-        const auto column = [&](const char *name) {
-            const int index = record.indexOf(QLatin1String(name));
-            if (index < 0)
-                throw EHoursRequestError(
-                    QStringLiteral("Solicitud inválida: la consulta de horas no devuelve la columna %1.")
-                        .arg(QLatin1String(name)));
-            return index;
-        };
-        CodEmpl = column("COD_EMPL");
-        ApeEmpl = column("APE_EMPL");
-        NomEmpl = column("NOM_EMPL");
-        NroCont = column("NRO_CONT");
-        CodConc = column("COD_CONC");
-        CanAcum = column("CAN_ACUM");
-        FecInic = column("FEC_INIC");
-        FecFina = column("FEC_FINA");
-    }
-};
-
-std::optional<TDateTime> dateValue(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return DbFieldValue(value, ftDateTime, QStringLiteral("FEC_INIC/FEC_FINA")).AsDateTime();
-}
-
-std::optional<double> numberValue(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return DbFieldValue(value, ftFloat, QStringLiteral("CAN_ACUM")).AsDouble();
-}
-
-THoursRow hoursRow(const QSqlQuery &query, const THoursColumns &c)
-{
-    THoursRow row;
-    row.CodEmpl = query.value(c.CodEmpl).toDouble();
-    row.NomEmpl =
-        (query.value(c.ApeEmpl).toString().trimmed() + u' ' + query.value(c.NomEmpl).toString().trimmed())
-            .trimmed();
-    row.NroCont = query.value(c.NroCont).toString();
-    row.CodConc = query.value(c.CodConc).toInt();
-    row.CanAcum = numberValue(query.value(c.CanAcum));
-    row.FecInic = dateValue(query.value(c.FecInic));
-    row.FecFina = dateValue(query.value(c.FecFina));
-    return row;
-}
-
-// A row of the payroll table's key, so that a statement that lists one twice is caught before it
-// reaches the upsert.
-struct TPayrollKey
-{
-    double CodEmpl;
-    QString NroCont;
-    int CodConc;
-    TDateTime FecInic, FecFina;
-    bool operator==(const TPayrollKey &) const = default;
-};
-
-size_t qHash(const TPayrollKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.CodEmpl, key.NroCont, key.CodConc, key.FecInic, key.FecFina);
-}
-
-TDbQuery &openQuery(TDbQuery &query, TDbConnection &connection, const QString &text,
-                    std::initializer_list<std::pair<const char *, int16_t>> smallints)
-{
-    query.SetConnection(&connection);
-    query.SQL() << text;
-    for (const auto &[name, code] : smallints)
-        query.ParamByName(QLatin1String(name)).SetAsSmallInt(code);
-    query.Open();
-    return query;
-}
-
-// Pay concept -> the chosen prototype that takes it (the ordinary-hours one when both do).
-QHash<int, int16_t> conceptPrototypes(TDbConnection &connection, const THoursRequest &request,
-                                      int16_t company)
-{
-    TDbQuery known;
-    openQuery(
-        known, connection,
-        QStringLiteral("SELECT COD_PROT FROM NM_TPROT WHERE COD_EMPR = :PSM_COD_EMPR"
-                       " AND (COD_PROT = :PSM_COD_PROH OR COD_PROT = :PSM_COD_PROS)"),
-        {{"PSM_COD_EMPR", company}, {"PSM_COD_PROH", request.CodProH}, {"PSM_COD_PROS", request.CodProS}});
-    QSet<int> prototypes;
-    for (known.First(); !known.Eof(); known.Next())
-        prototypes << known.FieldByName(QStringLiteral("COD_PROT")).AsInteger();
-    for (const auto &[code, what] :
-         {std::pair{request.CodProH, "de horas ordinarias"}, std::pair{request.CodProS, "de horas extra"}})
-        if (!prototypes.contains(code))
-            throw EHoursRequestError(
-                QStringLiteral("Solicitud inválida: el prototipo %1 %2 no existe en la empresa %3.")
-                    .arg(code)
-                    .arg(QLatin1String(what))
-                    .arg(company));
-
-    TDbQuery concepts;
-    openQuery(
-        concepts, connection,
-        QStringLiteral("SELECT COD_PROT, COD_CONC FROM NM_PROTO WHERE COD_EMPR = :PSM_COD_EMPR"
-                       " AND (COD_PROT = :PSM_COD_PROH OR COD_PROT = :PSM_COD_PROS)"),
-        {{"PSM_COD_EMPR", company}, {"PSM_COD_PROH", request.CodProH}, {"PSM_COD_PROS", request.CodProS}});
-    QHash<int, int16_t> result;
-    for (concepts.First(); !concepts.Eof(); concepts.Next()) {
-        const int payConcept = concepts.FieldByName(QStringLiteral("COD_CONC")).AsInteger();
-        const int16_t prototype = int16_t(concepts.FieldByName(QStringLiteral("COD_PROT")).AsInteger());
-        if (prototype == request.CodProH || !result.contains(payConcept))
-            result.insert(payConcept, prototype);
-    }
-    return result;
-}
+// Log entries a run keeps before it writes them.
+constexpr int LogBatch = 1000;
 
 std::unordered_set<double> activeEmployees(TDbConnection &connection, int16_t company)
 {
     TDbQuery query;
     query.MaxRows = 10'000'000;
-    openQuery(
-        query, connection,
-        QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR AND EST_EMPL = 'A'"),
-        {{"PSM_COD_EMPR", company}});
+    query.SetConnection(&connection);
+    query.SQL() << QStringLiteral(
+        "SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR AND EST_EMPL = 'A'");
+    query.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(company);
+    query.Open();
     std::unordered_set<double> result;
     result.reserve(size_t(query.RecordCount()));
     TField &code = query.FieldByName(QStringLiteral("COD_EMPL"));
@@ -157,48 +44,31 @@ std::unordered_set<double> activeEmployees(TDbConnection &connection, int16_t co
     throw Exception(QStringLiteral("Proceso cancelado por el usuario; no se publicó nada."));
 }
 
-// The rows of the hours statement, read under the read-only guard and the server's row cap. The
-// statement names the list's four parameters and those of the filter the clerk applied to it. A
-// cancel stops the reading, which is most of a long run's time.
-std::vector<THoursRow> hoursList(const TCallContext &context, const THoursRequest &request,
-                                 const std::atomic<bool> &cancelled)
+// The employee a run handles, and whether BI_EMPLE has it active: the list comes employee by employee.
+class TCurrentEmployee
 {
-    TParams params;
-    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROH"), ptInput).SetAsSmallInt(request.CodProH);
-    params.CreateParam(ftSmallint, QStringLiteral("P_COD_PROS"), ptInput).SetAsSmallInt(request.CodProS);
-    params.CreateParam(ftDate, QStringLiteral("P_FEC_INIC"), ptInput).SetAsDate(request.FecInic);
-    params.CreateParam(ftDate, QStringLiteral("P_FEC_FINA"), ptInput).SetAsDate(request.FecFina);
-    for (const THoursFilterValue &filter : request.FilterValues)
-        params.CreateParam(ftUnknown, filter.Name, ptInput).SetValue(filter.Value);
-    std::vector<THoursRow> rows;
-    try {
-        const TReadOnlyQueryLimits limits{.MaxRows = context.Limits.MaxRows};
-        ScanReadOnlyQuery(context, request.Statement, params, limits, [&](TReadOnlyCursor &cursor) {
-            const THoursColumns columns(cursor.Query().record());
-            while (!cancelled && cursor.Next())
-                rows.push_back(hoursRow(cursor.Query(), columns));
-        });
-        if (cancelled)
-            stopCancelled();
-    } catch (const EReadOnlyQueryError &e) {
-        throw EHoursRequestError(QStringLiteral("Solicitud inválida: la consulta de horas no se admite: ") +
-                                 e.Message);
-    }
-    return rows;
-}
+public:
+    explicit TCurrentEmployee(std::unordered_set<double> active) : m_active(std::move(active)) {}
 
-// Runs `work` in a transaction of the connection, rolled back when it raises.
-template <typename Work> void inTransaction(TDbConnection &connection, Work work)
-{
-    connection.StartTransaction();
-    try {
-        work();
-        connection.Commit();
-    } catch (...) {
-        connection.Rollback();
-        throw;
+    bool Active(const THoursRow &row)
+    {
+        if (!m_known || row.CodEmpl != Code) {
+            m_known = true;
+            Code = row.CodEmpl;
+            Name = row.NomEmpl;
+            m_isActive = m_active.contains(row.CodEmpl);
+        }
+        return m_isActive;
     }
-}
+
+    double Code = 0;
+    QString Name;
+
+private:
+    const std::unordered_set<double> m_active;
+    bool m_known = false;
+    bool m_isActive = false;
+};
 
 } // namespace
 
@@ -219,59 +89,62 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
 {
     TDbConnection &connection = m_context.Database->ThreadConnection();
     const int16_t company = m_identity.CodEmpr;
-    const QHash<int, int16_t> prototypes = conceptPrototypes(connection, m_request, company);
-    const std::unordered_set<double> active = activeEmployees(connection, company);
-    const std::vector<THoursRow> list = hoursList(m_context, m_request, m_cancelled);
+    const TRunPrototypes prototypes(connection, m_request, company);
+    TCurrentEmployee employee(activeEmployees(connection, company));
+    // The registry row and the log batches go on a connection of their own, outside the run's writes.
+    const std::unique_ptr<TDbConnection> side = m_context.Database->OpenConnection();
+    TRunRegistry registry(*side, m_identity, m_request.RunGuid, m_context.Limits.ProgressIntervalMs);
+    registry.Start(0, Reading);
 
     THoursRunOutcome outcome;
-    outcome.Rows = int(list.size());
-    TRunRegistry registry(m_context.Database->OpenConnection(), m_identity, m_request.RunGuid,
-                          m_context.Limits.ProgressIntervalMs);
-    const QString checking = QStringLiteral("Validando horas");
-    registry.Start(outcome.Rows, checking);
-    THoursRow row;
     try {
-        TPayrollLoad load(connection, {company, m_request.FecInic, m_request.FecFina, m_request.RunGuid,
-                                       m_identity.SessionId, m_identity.CodUsua});
-        QSet<TPayrollKey> seen;
-        seen.reserve(outcome.Rows);
-        for (int i = 0; i < outcome.Rows; ++i) {
+        const TDateTime fecProc = rtl::Now();
+        const std::unique_ptr<TPayrollLoad> load =
+            TPayrollLoad::Open(connection, {company, m_request.FecInic, m_request.FecFina, m_request.CodProH,
+                                            m_request.CodProS, m_request.FilterValues.isEmpty(),
+                                            m_request.RunGuid, m_identity.SessionId, m_identity.CodUsua});
+        TRepeatedRows repeated;
+        THoursList(m_context, m_request).Read([&](const THoursRow &row) {
             if (m_cancelled)
                 stopCancelled();
-            row = list[size_t(i)];
-            std::vector<THoursFinding> findings = CheckHoursRow(row, active.contains(row.CodEmpl));
-            const auto prototype = prototypes.constFind(row.CodConc);
-            if (prototype == prototypes.cend())
+            std::vector<THoursFinding> findings = CheckHoursRow(row, employee.Active(row));
+            const std::optional<int16_t> prototype = prototypes.Of(row.CodConc);
+            if (!prototype)
                 findings.push_back({THoursFindingKind::Error,
                                     QStringLiteral("el concepto no pertenece a los prototipos elegidos.")});
-            if (row.FecInic && row.FecFina) {
-                const TPayrollKey key{row.CodEmpl, row.NroCont, row.CodConc, *row.FecInic, *row.FecFina};
-                if (seen.contains(key))
-                    findings.push_back({THoursFindingKind::Error,
-                                        QStringLiteral("la consulta repite el empleado, contrato, concepto y "
-                                                       "período.")});
-                else
-                    seen.insert(key);
-            }
+            if (repeated.Repeats(row))
+                findings.push_back(
+                    {THoursFindingKind::Error,
+                     QStringLiteral("la consulta repite el empleado, contrato, concepto y período.")});
+            const bool loading = outcome.Errors == 0;
             for (const THoursFinding &finding : findings) {
                 (finding.Kind == THoursFindingKind::Error ? outcome.Errors : outcome.Warnings)++;
                 log.Add(HoursLogEntry(row, finding));
             }
             if (outcome.Errors == 0)
-                load.Stage(row, *prototype);
-            registry.Report(i + 1, row.CodEmpl, row.NomEmpl, checking);
-        }
-
-        const QString publishing =
-            outcome.Errors ? QStringLiteral("Registrando errores") : QStringLiteral("Publicando en nómina");
-        registry.Report(outcome.Rows, row.CodEmpl, row.NomEmpl, publishing, true);
-        inTransaction(connection, [&] {
-            log.Write(connection, rtl::Now());
-            if (outcome.Errors)
-                load.Discard();
-            else
-                outcome.Published = load.Publish();
+                load->Add(row, *prototype);
+            else if (loading) // the first error: nothing will be published, so nothing more is written
+                load->Discard();
+            if (log.Count() >= LogBatch)
+                log.Flush(*side, fecProc);
+            ++outcome.Rows;
+            registry.Report(outcome.Rows, employee.Code, employee.Name, Validating, outcome.Rows == 1);
+            return true;
         });
+        if (m_cancelled)
+            stopCancelled();
+
+        registry.SetTotal(outcome.Rows);
+        registry.Report(outcome.Rows, employee.Code, employee.Name, outcome.Errors ? Logging : Publishing,
+                        true);
+        log.Flush(*side, fecProc);
+        if (outcome.Errors == 0)
+            outcome.Published = load->Publish([&](int written) {
+                if (load->PublishLocksOutWriters())
+                    registry.Hold(written, employee.Code, employee.Name, Publishing);
+                else
+                    registry.Report(written, employee.Code, employee.Name, Publishing);
+            });
     } catch (const Exception &e) {
         registry.Abandon(e.Message);
         throw;
@@ -286,6 +159,6 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
                              .arg(outcome.Published)
                              .arg(outcome.Warnings);
     // published already: a registry that cannot take it now takes it later
-    registry.Finish(outcome.Rows, row.CodEmpl, row.NomEmpl, outcome.Summary);
+    registry.Finish(outcome.Rows, employee.Code, employee.Name, outcome.Summary);
     return outcome;
 }

@@ -17,16 +17,21 @@ struct THoursRunOutcome
     QString Summary;
 };
 
-// One "Procesar" run of a checked request (see THoursProcess). Request faults found on the way (an
-// unknown prototype, a statement the guard refuses or whose columns are not the hours list's) raise
-// EHoursRequestError before anything is written.
+// One "Procesar" run of a checked request (see THoursProcess), in one pass over the hours list as the
+// database delivers it: the registry row exists before the list is read and names the phase the run is
+// in ("Leyendo la lista de horas", "Validando horas", then "Registrando errores" or "Publicando en
+// nómina"); every row is judged as it comes and, while no row has an error, goes on to the payroll
+// load (see TPayrollLoad), which the first error drops. Request faults found on the way (an unknown
+// prototype, a statement the guard refuses, whose columns are not the hours list's or whose rows are
+// not ordered by employee) raise EHoursRequestError, and nothing is published.
 class THoursRun
 {
 public:
     THoursRun(const TCallContext &context, TRunIdentity identity, THoursRequest request,
               const std::atomic<bool> &cancelled);
 
-    // Errors and warnings go to `log`; the caller writes it when the run raised instead.
+    // Errors and warnings go to `log`, which the run writes as it goes; the caller writes what is left
+    // when the run raised instead.
     THoursRunOutcome Run(TRunErrorLog &log);
 
 private:

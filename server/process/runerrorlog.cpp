@@ -35,3 +35,18 @@ void TRunErrorLog::Write(TDbConnection &connection, TDateTime fecProc) const
             RaiseDbError(QStringLiteral("GN_DLOGE"), insert.lastError(), insert.driver());
     }
 }
+
+void TRunErrorLog::Flush(TDbConnection &connection, TDateTime fecProc)
+{
+    if (m_entries.isEmpty())
+        return;
+    connection.StartTransaction();
+    try {
+        Write(connection, fecProc);
+        connection.Commit();
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+    m_entries.clear();
+}

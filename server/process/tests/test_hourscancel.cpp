@@ -1,5 +1,5 @@
 // A run cancelled by the form's session as soon as the server has it: it stops while it still reads
-// the hours list, publishes nothing and says why in its answer and in the log.
+// the hours list, publishes nothing and says why in its answer, in the log and in its registry row.
 
 #include "server/process/testing/hoursserver.h"
 
@@ -18,7 +18,7 @@ class HoursCancel : public ::testing::TestWithParam<QString>
 {
 };
 
-TEST_P(HoursCancel, ACancelWhileTheListIsReadStopsTheRunBeforeItJudgesARow)
+TEST_P(HoursCancel, ACancelWhileTheListIsReadStopsTheRunAndPublishesNothing)
 {
     TServerDatabaseSettings settings;
     if (GetParam() == u"PG") {
@@ -42,11 +42,12 @@ TEST_P(HoursCancel, ACancelWhileTheListIsReadStopsTheRunBeforeItJudgesARow)
     EXPECT_EQ(run.Answer().Answer[0].AsString(), Cancelled);
     EXPECT_TRUE(ReadPayroll(*world.Db).empty());
     EXPECT_EQ(world.LogTexts(form->Session), QStringList{Cancelled});
-    // The registry row is started once the list has been read: none is left, so no row was judged.
+    // The registry row, there from the run's start, ends with the cancel.
     QSqlQuery registry = world.Db->SqlDatabase().exec(
-        QStringLiteral("SELECT COUNT(*) FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(form->Session));
+        QStringLiteral("SELECT DES_RGPR FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(form->Session));
     ASSERT_TRUE(registry.next());
-    EXPECT_EQ(registry.value(0).toInt(), 0);
+    EXPECT_EQ(registry.value(0).toString(), Cancelled);
+    EXPECT_FALSE(registry.next());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, HoursCancel,

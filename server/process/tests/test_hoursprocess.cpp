@@ -214,6 +214,8 @@ TEST_P(HoursProcess, BadRequestsAreRefusedWithAClearText)
          "el prototipo 77 de horas ordinarias no existe en la empresa 1"},
         {"prototype out of range", [](Variant &r, qint32) { r[6] = Variant(int32_t(70000)); },
          "entre -32768 y 32767"},
+        {"the same prototype twice", [](Variant &r, qint32) { r[7] = Variant(ProtoHours); },
+         "el prototipo de horas ordinarias y el de horas extra son el mismo (10)"},
         {"a write", [](Variant &r, qint32) { r[3] = Variant("DELETE FROM NM_NOVHO"); }, "no se admite"},
         {"two statements",
          [](Variant &r, qint32) { r[3] = Variant("SELECT COD_EMPL FROM BI_EMPLE; DELETE FROM NM_NOVHO"); },
@@ -303,6 +305,185 @@ TEST_P(HoursProcess, AFilteredListLoadsExactlyTheRowsTheFilterKeeps)
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(run.Answer[3].AsInteger(), int(expected.size()));
     EXPECT_EQ(Payroll(), expected);
+}
+
+// A run replaces what earlier runs of the period published for its own prototypes only: a run of
+// prototypes 10 and 12 after one of 10 and 11 leaves the overtime of 11 as it was.
+TEST_P(HoursProcess, ARunReplacesOnlyWhatEarlierRunsPublishedForItsPrototypes)
+{
+    const QString first = rtl::CreateGUIDString();
+    ASSERT_EQ(Run(first).Result, 0);
+    Db().ExecSQL(QStringLiteral("UPDATE NM_ACUMU SET CAN_ACUM = CAN_ACUM + 1 WHERE COD_EMPR = 1"));
+    TPayroll expected = ExpectedPayroll(Seed);
+    int overtime = 0;
+    for (auto &[key, value] : expected) {
+        if (value.CodProt == ProtoHours)
+            value.CanAcum += Seed.DaysPerPeriod;
+        overtime += value.CodProt == ProtoOvertime;
+    }
+    // the seed's one row of concept 9 (prototype 12) an employee, 5 hours on the first day
+    for (int e = 0; e < Seed.Employees; ++e)
+        expected[{EmployeeCode(e), ContractOf(e), 9, DateText(Seed.PeriodStart(0)),
+                  DateText(Seed.PeriodStart(1) - 1)}] = {6.0, ProtoOther};
+
+    const TGenericAnswer second = client->Generic(client->Request(
+        rtl::CreateGUIDString(), FirstDay(), Seed.LastDay(), Variant(ProtoHours), Variant(ProtoOther)));
+    ASSERT_EQ(second.Result, 0) << second.Answer[0].AsString().toStdString();
+    EXPECT_EQ(Payroll(), expected);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVHO WHERE COD_PROT = %1 AND GUI_PROC = '%2'")
+                         .arg(ProtoOvertime)
+                         .arg(first)),
+              overtime)
+        << "the overtime keeps the first run's rows";
+}
+
+// A filtered list shows part of the period: its run replaces the rows of its keys and leaves the rest of
+// what the period published, which may lie outside the filter rather than be gone.
+TEST_P(HoursProcess, AFilteredRunReplacesTheRowsOfItsKeysAndLeavesTheRest)
+{
+    ASSERT_EQ(Run(rtl::CreateGUIDString()).Result, 0);
+    Db().ExecSQL(QStringLiteral("UPDATE NM_ACUMU SET CAN_ACUM = CAN_ACUM + 1 WHERE COD_EMPR = 1"));
+    const int employee = 3;
+    const Variant values =
+        rtl::VarArrayOf({rtl::VarArrayOf({"P_QBE_1", Variant(EmployeeCode(employee).toDouble())}),
+                         rtl::VarArrayOf({"P_QBE_2", Variant(ContractOf(employee))})});
+    const TGenericAnswer run = client->Generic(
+        WithFilter(client->Request(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay(), Variant(ProtoHours),
+                                   Variant(ProtoOvertime), FilteredStatement),
+                   values));
+    ASSERT_EQ(run.Result, 0) << run.Answer[0].AsString().toStdString();
+    TPayroll expected = ExpectedPayroll(Seed);
+    for (auto &[key, value] : expected)
+        if (std::get<0>(key) == EmployeeCode(employee))
+            value.CanAcum += Seed.DaysPerPeriod;
+    EXPECT_EQ(Payroll(), expected);
+}
+
+struct ListCase
+{
+    const char *name;
+    QString statement;
+    int errors;          // -1: refused
+    const char *logPart; // in the first entry of the log
+};
+
+// Lists that are not the module's: one that repeats its keys (no grouping) has one error a repeat and
+// publishes nothing; one that is not ordered by employee, where a repeat could go unseen, is refused.
+TEST_P(HoursProcess, AListThatRepeatsAKeyOrIsNotOrderedByEmployeePublishesNothing)
+{
+    ASSERT_EQ(Run(rtl::CreateGUIDString()).Result, 0);
+    const TPayroll before = Payroll();
+    const QString ungrouped =
+        QString(HoursStatement)
+            .replace(QStringLiteral("SUM(CAN_ACUM) CAN_ACUM"), QStringLiteral("CAN_ACUM"))
+            .replace(QStringLiteral(" GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, "
+                                    "COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL \r\n"),
+                     QString());
+    const QString unordered = QString(HoursStatement)
+                                  .replace(QStringLiteral("ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC"),
+                                           QStringLiteral("ORDER BY COD_CONC, a.COD_EMPL, NRO_CONT"));
+    const ListCase cases[] = {
+        {"ungrouped", ungrouped, Seed.Rows() * (Seed.DaysPerPeriod - 1),
+         "la consulta repite el empleado, contrato, concepto y período."},
+        {"not by employee", unordered, -1, "debe ordenar sus filas por empleado"},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.statement, HoursStatement);
+        Db().ExecSQL(QStringLiteral("DELETE FROM GN_DLOGE"));
+        const TGenericAnswer run =
+            client->Generic(client->Request(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay(),
+                                            Variant(ProtoHours), Variant(ProtoOvertime), c.statement));
+        EXPECT_NE(run.Result, 0);
+        if (c.errors >= 0) {
+            EXPECT_EQ(run.Answer[2].AsInteger(), c.errors) << run.Answer[0].AsString().toStdString();
+        } else {
+            EXPECT_TRUE(run.Answer[0].AsString().startsWith(QStringLiteral("Solicitud inválida: ")))
+                << run.Answer[0].AsString().toStdString();
+        }
+        const QStringList log = Log();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log[0].contains(QString::fromUtf8(c.logPart))) << log[0].toStdString();
+        EXPECT_EQ(Payroll(), before);
+    }
+}
+
+// The registry row is written before the list is read: a statement whose columns are not the list's,
+// found at its first row, ends it with the refusal.
+TEST_P(HoursProcess, TheRegistryRowIsThereBeforeTheListIsRead)
+{
+    const TGenericAnswer run = client->Generic(
+        client->Request(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay(), Variant(ProtoHours),
+                        Variant(ProtoOvertime), QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE")));
+    ASSERT_NE(run.Result, 0);
+    QSqlQuery registry = Db().SqlDatabase().exec(
+        QStringLiteral("SELECT DES_RGPR, NRO_REGI FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(client->Session));
+    ASSERT_TRUE(registry.next()) << "no registry row";
+    EXPECT_EQ(registry.value(0).toString(), run.Answer[0].AsString());
+    EXPECT_EQ(registry.value(1).toInt(), 0);
+}
+
+// "Resumen" answers what a run of the same request would load, prototype by prototype, and what of
+// payroll it would replace.
+TEST_P(HoursProcess, ResumenTellsWhatARunWouldLoadAndReplace)
+{
+    struct TCounts
+    {
+        int Rows = 0;
+        double Hours = 0;
+    };
+    std::map<int, TCounts> perPrototype;
+    for (const auto &[key, value] : ExpectedPayroll(Seed)) {
+        ++perPrototype[value.CodProt].Rows;
+        perPrototype[value.CodProt].Hours += value.CanAcum;
+    }
+    const auto resumen = [&](const QString &guid) {
+        Variant request = client->Request(guid, FirstDay(), Seed.LastDay());
+        request[0] = Variant("Resumen");
+        return client->Generic(request);
+    };
+    for (const bool published : {false, true}) {
+        SCOPED_TRACE(published);
+        const TGenericAnswer summary = resumen(rtl::CreateGUIDString());
+        ASSERT_EQ(summary.Result, 0) << summary.Answer[0].AsString().toStdString();
+        EXPECT_EQ(summary.Answer[1].AsInteger(), Seed.Rows());
+        const QStringList lines = summary.Answer[0].AsString().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 2) << summary.Answer[0].AsString().toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const int16_t prototype = i ? ProtoOvertime : ProtoHours;
+            const Variant each = summary.Answer[2][i];
+            EXPECT_EQ(each[0].AsInteger(), prototype);
+            EXPECT_EQ(each[1].AsString(), QStringLiteral("PROTOTIPO %1").arg(prototype));
+            EXPECT_EQ(each[2].AsInteger(), perPrototype[prototype].Rows);
+            EXPECT_EQ(each[3].AsInteger(), Seed.Employees);
+            EXPECT_DOUBLE_EQ(each[4].AsDouble(), perPrototype[prototype].Hours);
+            EXPECT_EQ(each[5].AsInteger(), published ? perPrototype[prototype].Rows : 0);
+            EXPECT_EQ(rtl::VarIsNull(each[6]), !published);
+            const QString replaces =
+                published
+                    ? QStringLiteral("; reemplaza %1 filas publicadas el ").arg(perPrototype[prototype].Rows)
+                    : QStringLiteral("; no reemplaza filas publicadas.");
+            EXPECT_TRUE(
+                lines[i].startsWith(QStringLiteral("Prototipo %1 PROTOTIPO %1: %2 filas, %3 empleados, ")
+                                        .arg(prototype)
+                                        .arg(perPrototype[prototype].Rows)
+                                        .arg(Seed.Employees)))
+                << lines[i].toStdString();
+            EXPECT_TRUE(lines[i].contains(replaces)) << lines[i].toStdString();
+        }
+        if (!published) {
+            ASSERT_EQ(Run(rtl::CreateGUIDString()).Result, 0);
+        }
+    }
+    EXPECT_EQ(Log(), QStringList()) << "a summary writes nothing";
+
+    Variant twice = client->Request(rtl::CreateGUIDString(), FirstDay(), Seed.LastDay(), Variant(ProtoHours),
+                                    Variant(ProtoHours));
+    twice[0] = Variant("Resumen");
+    const TGenericAnswer refused = client->Generic(twice);
+    EXPECT_EQ(refused.Result, 1);
+    EXPECT_TRUE(refused.Answer[0].AsString().contains(QStringLiteral("son el mismo (10)")))
+        << refused.Answer[0].AsString().toStdString();
 }
 
 // The server's row cap bounds the hours list as well: a list one row longer is refused whole.
