@@ -46,21 +46,24 @@ struct TClerk
     int Company = 0;
     int Period = 0;
     int Published = 0;
+    int PublishedAfterKill = 0;
     QStringList Failed;     // runs whose client lost its server
     QStringList Refused;    // refusals of a period another run held
     QStringList Unexpected; // anything else
     QStringList PublishedRuns;
 };
 
-// Loads the clerk's period `rounds` times, each time with a form connection and a run connection of its
-// own through the balancer, as the module does; a refused or lost run is done again. Once a server was
-// killed, a form may have lost its session with it, which its run then names in vain.
+// Loads the clerk's period again and again, each time with a form connection and a run connection of its
+// own through the balancer, as the module does, until a server was killed and `rounds` runs were
+// published since; a refused or lost run is done again. Once a server was killed, a form may have lost
+// its session with it, which its run then names in vain.
 void Work(const TClusterWorld &world, TClerk &clerk, int rounds, const QDeadlineTimer &deadline,
           const std::atomic<bool> &killed)
 {
     const QString formLost =
         QStringLiteral("Solicitud inválida: la sesión %1 no es una sesión abierta del usuario.");
-    while (clerk.Published < rounds && !deadline.hasExpired()) {
+    while (!(killed && clerk.PublishedAfterKill >= rounds) && !deadline.hasExpired()) {
+        const bool afterKill = killed;
         const QString guid = rtl::CreateGUIDString();
         try {
             const auto form = world.Client(clerk.Company);
@@ -70,6 +73,7 @@ void Work(const TClusterWorld &world, TClerk &clerk, int rounds, const QDeadline
             const QString summary = answer.Answer[0].AsString();
             if (answer.Result == 0 && answer.Answer[2].AsInteger() == 0) {
                 ++clerk.Published;
+                clerk.PublishedAfterKill += afterKill;
                 clerk.PublishedRuns << guid;
             } else if (summary.startsWith(Taken)) {
                 clerk.Refused << summary;
@@ -155,7 +159,7 @@ TEST(Cluster, TwentyClerksLoadTheirPeriodsThroughTheBalancerWhileAServerDiesAndC
     std::atomic<bool> killed = false;
     std::vector<std::jthread> threads;
     for (TClerk &clerk : clerks)
-        threads.emplace_back([&] { Work(world, clerk, 2, deadline, killed); });
+        threads.emplace_back([&] { Work(world, clerk, 1, deadline, killed); });
 
     // SIGKILL in the middle of the runs it holds (a few, when it gets them); stopped first, so that what
     // it holds is known for sure. Then a look at payroll before anyone runs again.
@@ -189,7 +193,7 @@ TEST(Cluster, TwentyClerksLoadTheirPeriodsThroughTheBalancerWhileAServerDiesAndC
     for (const TClerk &clerk : clerks) {
         SCOPED_TRACE(
             QStringLiteral("company %1, period %2").arg(clerk.Company).arg(clerk.Period).toStdString());
-        EXPECT_EQ(clerk.Published, 2) << "a rerun did not succeed";
+        EXPECT_EQ(clerk.PublishedAfterKill, 1) << "a rerun did not succeed";
         EXPECT_TRUE(clerk.Unexpected.isEmpty()) << clerk.Unexpected.join(u'\n').toStdString();
         for (const QString &refusal : clerk.Refused)
             EXPECT_TRUE(refusal.contains(QStringLiteral("lo ejecuta el usuario U%1").arg(clerk.Company)))
@@ -237,7 +241,9 @@ TEST(Cluster, CancelAndProgressReachARunFromAnotherServer)
         ASSERT_EQ(progress.Result, 0);
     }
     ASSERT_GT(progress.Answer[3].AsInteger(), 0) << "the run finished before its progress showed";
-    EXPECT_EQ(progress.Answer[0].AsInteger(), 2 * seed.Employees) << "the rows of the run";
+    // The list streams: its total is known only once it has been read.
+    EXPECT_LE(progress.Answer[3].AsInteger(), 2 * seed.Employees) << "the rows of the run";
+    EXPECT_FALSE(progress.Answer[1].AsString().isEmpty()) << "the registry row names no phase";
     ASSERT_EQ(form->Generic(rtl::VarArrayOf({"Cancelar"})).Result, 0) << "the cancel found no run";
     clock.restart();
     run.join();
