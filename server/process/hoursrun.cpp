@@ -1,8 +1,9 @@
 #include "server/process/hoursrun.h"
 
-#include "platform/db/dbquery.h"
+#include "platform/db/dbstatement.h"
 #include "server/process/hourslist.h"
 #include "server/process/payrollload.h"
+#include "server/process/readingticker.h"
 #include "server/process/repeatedrows.h"
 #include "server/process/runprototypes.h"
 #include "server/process/runregistry.h"
@@ -22,20 +23,19 @@ const QString Publishing = QStringLiteral("Publicando en nómina");
 // Log entries a run keeps before it writes them.
 constexpr int LogBatch = 1000;
 
+// Streamed: a dataset of every active employee would hold each row's fields besides the set.
 std::unordered_set<double> activeEmployees(TDbConnection &connection, int16_t company)
 {
-    TDbQuery query;
-    query.MaxRows = 10'000'000;
-    query.SetConnection(&connection);
-    query.SQL() << QStringLiteral(
-        "SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR AND EST_EMPL = 'A'");
-    query.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(company);
-    query.Open();
+    TDbStatement statement(
+        connection,
+        QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR AND EST_EMPL = 'A'"),
+        true);
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput).SetAsSmallInt(company);
+    statement.Exec(params);
     std::unordered_set<double> result;
-    result.reserve(size_t(query.RecordCount()));
-    TField &code = query.FieldByName(QStringLiteral("COD_EMPL"));
-    for (query.First(); !query.Eof(); query.Next())
-        result.insert(code.AsFloat());
+    for (QSqlQuery &query = statement.Query(); query.next();)
+        result.insert(query.value(0).toDouble());
     return result;
 }
 
@@ -90,7 +90,6 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
     TDbConnection &connection = m_context.Database->ThreadConnection();
     const int16_t company = m_identity.CodEmpr;
     const TRunPrototypes prototypes(connection, m_request, company);
-    TCurrentEmployee employee(activeEmployees(connection, company));
     // The registry row and the log batches go on a connection of their own, outside the run's writes.
     const std::unique_ptr<TDbConnection> side = m_context.Database->OpenConnection();
     TRunRegistry registry(*side, m_identity, m_request.RunGuid, m_context.Limits.ProgressIntervalMs);
@@ -98,6 +97,8 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
 
     THoursRunOutcome outcome;
     try {
+        TReadingTicker ticker(*m_context.Database, m_identity, m_request.RunGuid, Reading);
+        TCurrentEmployee employee(activeEmployees(connection, company));
         const TDateTime fecProc = rtl::Now();
         const std::unique_ptr<TPayrollLoad> load =
             TPayrollLoad::Open(connection, {company, m_request.FecInic, m_request.FecFina, m_request.CodProH,
@@ -105,6 +106,8 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
                                             m_request.RunGuid, m_identity.SessionId, m_identity.CodUsua});
         TRepeatedRows repeated;
         THoursList(m_context, m_request).Read([&](const THoursRow &row) {
+            if (outcome.Rows == 0)
+                ticker.Stop();
             if (m_cancelled)
                 stopCancelled();
             std::vector<THoursFinding> findings = CheckHoursRow(row, employee.Active(row));
@@ -131,6 +134,7 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
             registry.Report(outcome.Rows, employee.Code, employee.Name, Validating, outcome.Rows == 1);
             return true;
         });
+        ticker.Stop(); // a list without rows
         if (m_cancelled)
             stopCancelled();
 
@@ -145,20 +149,21 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
                 else
                     registry.Report(written, employee.Code, employee.Name, Publishing);
             });
+        outcome.Summary =
+            outcome.Errors
+                ? QStringLiteral("Proceso terminado con %1 errores y %2 avisos en %3 registros; no se "
+                                 "publicó nada.")
+                      .arg(outcome.Errors)
+                      .arg(outcome.Warnings)
+                      .arg(outcome.Rows)
+                : QStringLiteral("Proceso terminado: %1 registros publicados, %2 avisos.")
+                      .arg(outcome.Published)
+                      .arg(outcome.Warnings);
+        // published already: a registry that cannot take it now takes it later
+        registry.Finish(outcome.Rows, employee.Code, employee.Name, outcome.Summary);
     } catch (const Exception &e) {
         registry.Abandon(e.Message);
         throw;
     }
-    outcome.Summary =
-        outcome.Errors ? QStringLiteral("Proceso terminado con %1 errores y %2 avisos en %3 registros; no se "
-                                        "publicó nada.")
-                             .arg(outcome.Errors)
-                             .arg(outcome.Warnings)
-                             .arg(outcome.Rows)
-                       : QStringLiteral("Proceso terminado: %1 registros publicados, %2 avisos.")
-                             .arg(outcome.Published)
-                             .arg(outcome.Warnings);
-    // published already: a registry that cannot take it now takes it later
-    registry.Finish(outcome.Rows, employee.Code, employee.Name, outcome.Summary);
     return outcome;
 }
