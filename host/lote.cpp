@@ -274,6 +274,7 @@ TSalidaLote TLote::Ejecutar()
     m_item = Control<QLabel>("LblItemActual");
     m_empleado = Control<QLabel>("LblNomEmpl");
     m_tiempo = Control<QLabel>("LblEllapsed");
+    m_etapa = Control<QLabel>("LblDesProc");
     m_cancelar = Control<QAbstractButton>("BitBtnCancelar");
     m_actualizar = Control<QAbstractButton>("BitBtnActualizar");
     m_avance.start();
@@ -433,7 +434,9 @@ void TLote::MostrarAvance()
     if (!m_item || !m_empleado || !m_tiempo)
         return;
     const QString item = m_item->text();
-    const QString linea = QStringLiteral("%1 | %2 | %3").arg(item, m_empleado->text(), m_tiempo->text());
+    QString linea = QStringLiteral("%1 | %2 | %3").arg(item, m_empleado->text(), m_tiempo->text());
+    if (m_etapa && !m_etapa->text().isEmpty())
+        linea += QStringLiteral(" | ") + m_etapa->text();
     if (!m_terminal) {
         if (linea != m_ultimoAvance)
             Imprimir(QStringLiteral("Avance: %1\n").arg(linea));

@@ -62,7 +62,7 @@ private:
     const TOpcionesZmenu &m_opciones;
     QPointer<QWidget> m_formulario;
     // The progress page, read by the timers.
-    QPointer<QLabel> m_item, m_empleado, m_tiempo;
+    QPointer<QLabel> m_item, m_empleado, m_tiempo, m_etapa;
     QPointer<QAbstractButton> m_cancelar, m_actualizar;
     QTimer m_dialogos;
     QTimer m_avance;

@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QFont>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -230,13 +231,16 @@ void TFrmNmPcaht::crearPaginas()
     LblTitEllapsed = Etiqueta(TbsProgreso, QStringLiteral("LblTitEllapsed"),
                               QStringLiteral("Tiempo Transcurrido:"), {16, 100, 190, 16}, true);
     LblEllapsed = Etiqueta(TbsProgreso, QStringLiteral("LblEllapsed"), QString(), {210, 100, 300, 16});
+    LblTitDesProc = Etiqueta(TbsProgreso, QStringLiteral("LblTitDesProc"), QStringLiteral("Etapa:"),
+                             {16, 120, 190, 16}, true);
+    LblDesProc = Etiqueta(TbsProgreso, QStringLiteral("LblDesProc"), QString(), {210, 120, 680, 16});
     BitBtnActualizar = new TButton(QStringLiteral("Actualizar"), TbsProgreso);
     BitBtnActualizar->setObjectName(QStringLiteral("BitBtnActualizar"));
-    BitBtnActualizar->setGeometry(16, 140, 89, 30);
+    BitBtnActualizar->setGeometry(16, 146, 89, 30);
     BitBtnActualizar->OnClick = [this](QObject *s) { BitBtnActualizarClick(s); };
     BitBtnCancelar = new TButton(QStringLiteral("Cancelar"), TbsProgreso);
     BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    BitBtnCancelar->setGeometry(113, 140, 89, 30);
+    BitBtnCancelar->setGeometry(113, 146, 89, 30);
     BitBtnCancelar->OnClick = [this](QObject *s) { BitBtnCancelarClick(s); };
 }
 
@@ -431,7 +435,7 @@ void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
                                                 "del mismo."),
                              TituloProceso, MB_OK | MB_ICONINFORMATION);
     InicializarEstadoProceso(GgePorProc, ZSDBQbe1->Dataset()->RecordCount(), LblNomEmpl, LblEllapsed,
-                             LblItemActual, nullptr, false);
+                             LblItemActual, LblDesProc, false);
     TbsProgreso->SetTabVisible(true);
     Application().ProcessMessages();
     PgeProceso->SetActivePage(TbsProgreso);
@@ -494,8 +498,21 @@ void TFrmNmPcaht::esperarYResumir(TThGenerador &pHilo, const QString &pStGuidPro
     // progress page are served meanwhile.
     QEventLoop espera;
     connect(&pHilo, &QThread::finished, &espera, &QEventLoop::quit);
+    // The monitor's own poll waits 10 s between reads: while the run works the page asks each second,
+    // so that every phase shows moving. A read that fails stops it; the monitor's poll shows the error.
+    QTimer avance;
+    avance.setInterval(1'000);
+    connect(&avance, &QTimer::timeout, this, [this, &avance] {
+        try {
+            BitBtnActualizarClick(nullptr);
+        } catch (const Exception &) {
+            avance.stop();
+        }
+    });
+    avance.start();
     if (!pHilo.isFinished())
         espera.exec();
+    avance.stop();
 
     QList<Variant> progreso{
         VarArrayOf({Variant(QStringLiteral("Progreso")), Variant(int32_t(Application().Tag)),
@@ -569,7 +586,7 @@ void TFrmNmPcaht::terminarEjecucion(bool pBoFallo)
 void TFrmNmPcaht::BitBtnActualizarClick(QObject *)
 {
     ActualizarEstadoProceso(DCOMCnction, int16_t(Application().Tag), gInSessionID, GgePorProc, LblNomEmpl,
-                            LblEllapsed, LblItemActual, gDtHorInic, nullptr, QString());
+                            LblEllapsed, LblItemActual, gDtHorInic, LblDesProc, QString());
 }
 
 void TFrmNmPcaht::BitBtnCancelarClick(QObject *)

@@ -77,6 +77,8 @@ public:
     TLabel *LblTitEllapsed;
     TLabel *LblNomEmpl;
     TLabel *LblEllapsed;
+    TLabel *LblTitDesProc;
+    TLabel *LblDesProc; // the run's phase and the time it has left
     TLabel *LblItemActual;
     TButton *BitBtnActualizar;
     TButton *BitBtnErrores;

@@ -63,6 +63,7 @@ void TEstTimer::Inicializar(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInfo
         pLblDesProc->SetCaption(QStringLiteral("Procesando..."));
 
     FCodEmpl = 0;
+    FStFase.clear();
     FBarra->SetMaxValue(pInCantReg);
     FBarra->SetProgress(0);
     FColorRojo = 0;
@@ -106,7 +107,10 @@ void TEstTimer::ActEstado()
             const QString clave = FStKeyPrg.trimmed();
             if (!clave.isEmpty())
                 registro->Locate(QStringLiteral("RES_RGPR"), Variant(clave), {loCaseInsensitive});
-            if (!registro->IsEmpty() && registro->FieldByName(QStringLiteral("NRO_REGI")).AsInteger() > 0)
+            // Before its first row a run counts nothing yet, but its time and phase move.
+            if (!registro->IsEmpty() &&
+                (registro->FieldByName(QStringLiteral("NRO_REGI")).AsInteger() > 0 ||
+                 !registro->FieldByName(QStringLiteral("DES_RGPR")).AsString().trimmed().isEmpty()))
                 mostrarEstado(*registro);
         }
     }
@@ -143,7 +147,7 @@ void TEstTimer::mostrarEstado(TDataSet &pRegistro)
     const auto campo = [&pRegistro](const char *nombre) -> TField & {
         return pRegistro.FieldByName(QString::fromLatin1(nombre));
     };
-    FLblInfo->SetCaption(campo("COD_EMPL").AsString() + u' ' + campo("NOM_EMPL").AsString().trimmed());
+    const int32_t hechos = campo("NRO_REGI").AsInteger();
     TDateTime fin = 0;
     if (FBoLocal) {
         fin = Now();
@@ -152,18 +156,22 @@ void TEstTimer::mostrarEstado(TDataSet &pRegistro)
         fin = FDComCnction->AppServerCall(QStringLiteral("BuscarFechaServidor"), ninguno).AsDouble();
     }
     FLblTiempo->SetCaption(FLibreria.TimeEllapsed(FDtHorInic, fin));
-
-    const int32_t total = campo("NUM_RGPR").AsInteger();
-    if (total > 0 && total != FCantRegis) {
-        FCantRegis = total;
-        FBarra->SetMaxValue(total);
+    if (hechos > 0) {
+        FLblInfo->SetCaption(campo("COD_EMPL").AsString() + u' ' + campo("NOM_EMPL").AsString().trimmed());
+        const int32_t total = campo("NUM_RGPR").AsInteger();
+        if (total > 0 && total != FCantRegis) {
+            FCantRegis = total;
+            FBarra->SetMaxValue(total);
+        }
     }
     if (FLblDesProc) {
         const QString descripcion = campo("DES_RGPR").AsString().trimmed();
         if (!descripcion.isEmpty())
-            FLblDesProc->SetCaption(descripcion);
+            FLblDesProc->SetCaption(descripcion + faltante(descripcion, hechos, fin));
     }
-    const int32_t hechos = campo("NRO_REGI").AsInteger();
+    // A run still reading its list counts nothing yet: only its time and phase move.
+    if (hechos <= 0)
+        return;
     FBarra->SetProgress(hechos);
     FLblItemActual->SetCaption(QString::number(hechos) + QStringLiteral(" de ") +
                                QString::number(FCantRegis));
@@ -172,6 +180,24 @@ void TEstTimer::mostrarEstado(TDataSet &pRegistro)
     Application().ProcessMessages();
     // Read after the messages: a nested poll may have reopened the registry meanwhile.
     FCodEmpl = campo("COD_EMPL").AsFloat();
+}
+
+// ", quedan unos <tiempo>": the time the phase that `pStDescripcion` names needs for its other items at
+// the pace it went so far, once a tenth of the items is done. A phase is the description's text before a
+// parenthesis (the reading phase counts its seconds there); each phase counts the items again.
+QString TEstTimer::faltante(const QString &pStDescripcion, int32_t pInHechos, TDateTime pDtAhora)
+{
+    const QString fase = pStDescripcion.section(u'(', 0, 0).trimmed();
+    if (fase != FStFase) {
+        FStFase = fase;
+        FDtIniFase = pDtAhora;
+        FInHechosIniFase = pInHechos;
+    }
+    const int32_t enLaFase = pInHechos - FInHechosIniFase;
+    if (FCantRegis <= 0 || pInHechos * 10 < FCantRegis || enLaFase <= 0 || pInHechos >= FCantRegis)
+        return {};
+    const TDateTime resta = (pDtAhora - FDtIniFase) * double(FCantRegis - pInHechos) / double(enLaFase);
+    return QStringLiteral(", quedan unos ") + FLibreria.TimeEllapsed(0, resta);
 }
 
 // One step per displayed state: red rises up to half the bar, then green falls.

@@ -51,6 +51,7 @@ private:
     std::shared_ptr<TDataSet> abrirRegistro();
     void mostrarEstado(TDataSet &pRegistro);
     void pasoDeColor();
+    QString faltante(const QString &pStDescripcion, int32_t pInHechos, TDateTime pDtAhora);
     void definirRegistroLocal();
 
     SDCOMConnection *FDComCnction = nullptr;
@@ -73,6 +74,9 @@ private:
     double FPasosDeColor = 0;
     bool FBoLocal = false;
     QString FStKeyPrg;
+    QString FStFase; // the phase last shown, and when and at which count it was first seen
+    TDateTime FDtIniFase = 0;
+    int32_t FInHechosIniFase = 0;
     TDtmGnLibre FLibreria;      // the elapsed-time text
     bool FBoLeyendo = false;    // a remote read is under way
     QDeadlineTimer FDtFinPausa; // the pause after the last remote read

@@ -116,8 +116,9 @@ TEST_F(TMonitorLocal, EachRecordedStateIsShownAtOnceWithoutPolling)
     EXPECT_EQ(c.Item.Caption(), QStringLiteral("6 de 20"));
 }
 
-// A state with no item done yet shows nothing, not even its total or its description.
-TEST_F(TMonitorLocal, AStateWithNothingDoneChangesNothing)
+// A state with no item done yet (a run still reading its list) shows its time and its phase, but no
+// employee, count, total or colour.
+TEST_F(TMonitorLocal, AStateWithNothingDoneShowsOnlyItsTimeAndPhase)
 {
     for (const int32_t hechos : {0, -4}) {
         SCOPED_TRACE(hechos);
@@ -125,9 +126,9 @@ TEST_F(TMonitorLocal, AStateWithNothingDoneChangesNothing)
         c.Actualizar(nullptr, 77, Now() - 1);
         Registrar(hechos, 20, QStringLiteral("Paso uno"));
         EXPECT_EQ(c.Info.Caption(), QString());
-        EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
+        EXPECT_EQ(c.Tiempo.Caption().left(6), QStringLiteral("1D:0H:"));
         EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 10"));
-        EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Procesando..."));
+        EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Paso uno"));
         EXPECT_EQ(c.Barra.MaxValue(), 10);
         EXPECT_EQ(c.Barra.Progress(), 0);
         EXPECT_EQ(c.Color(), QColor(0, 255, 0));
@@ -298,17 +299,18 @@ TEST_F(TMonitorRemoto, AFailedReadLeavesTheTimerStopped)
     EXPECT_FALSE(EstadoProceso()->Timer().Enabled());
 }
 
-// The row the server creates before its first item: nothing is shown.
-TEST_F(TMonitorRemoto, ARowWithNothingDoneChangesNothing)
+// The row the server creates before its first item, while the run reads its list: its time and phase
+// are shown, no count.
+TEST_F(TMonitorRemoto, ARowWithNothingDoneShowsOnlyItsTimeAndPhase)
 {
-    Registrar(QStringLiteral("A"), 0, 120, QStringLiteral("Iniciando"));
+    Registrar(QStringLiteral("A"), 0, 120, QStringLiteral("Leyendo la lista de horas (2 s)"));
     c.Inicializar(25, false);
     ActualizarEstadoProceso(&Conexion, 1, gInSessionID, &c.Barra, &c.Info, &c.Tiempo, &c.Item,
                             HoraServidor() - 1, &c.Descripcion, QString());
     EXPECT_EQ(c.Info.Caption(), QString());
-    EXPECT_EQ(c.Tiempo.Caption(), QStringLiteral("0D:0H:0M:0S"));
+    EXPECT_EQ(c.Tiempo.Caption().left(6), QStringLiteral("1D:0H:"));
     EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 25"));
-    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Procesando..."));
+    EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Leyendo la lista de horas (2 s)"));
     EXPECT_EQ(c.Barra.MaxValue(), 25);
     EXPECT_EQ(c.Color(), QColor(0, 255, 0));
 }
