@@ -499,10 +499,13 @@ void TFrmNmPcaht::esperarYResumir(TThGenerador &pHilo, const QString &pStGuidPro
     QEventLoop espera;
     connect(&pHilo, &QThread::finished, &espera, &QEventLoop::quit);
     // The monitor's own poll waits 10 s between reads: while the run works the page asks each second,
-    // so that every phase shows moving. A read that fails stops it; the monitor's poll shows the error.
+    // so that every phase shows moving. It asks only when the monitor reads at once (a read put off
+    // would show its failure in a box of its own); one that fails stops it, and the run's end tells why.
     QTimer avance;
     avance.setInterval(1'000);
     connect(&avance, &QTimer::timeout, this, [this, &avance] {
+        if (EstadoProceso() && !EstadoProceso()->LeeAlMomento())
+            return;
         try {
             BitBtnActualizarClick(nullptr);
         } catch (const Exception &) {

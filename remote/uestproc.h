@@ -46,6 +46,8 @@ public:
                           TDateTime pDtFecRgpr, int32_t pInNumRgpr);
 
     const TTimer &Timer() const { return *FTimer; }
+    // Whether a read asked for now is made at once, not put off until the pause after the last is over.
+    bool LeeAlMomento() const { return FBoLocal || (!FBoLeyendo && FDtFinPausa.hasExpired()); }
 
 private:
     std::shared_ptr<TDataSet> abrirRegistro();

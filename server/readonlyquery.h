@@ -11,7 +11,7 @@
 
 struct TReadOnlyQueryLimits
 {
-    int MaxRows = 500'000;
+    int MaxRows = 2'000'000;
     int TimeoutMs = 120'000;
     qsizetype MaxBytes = qsizetype(32) * 1024 * 1024; // of the answer's rows
     std::optional<TRowPage> Page = std::nullopt;      // only these rows of the statement's, in its order

@@ -51,7 +51,7 @@ private:
 // What the server allows and how often it reports, from its settings.
 struct TServerLimits
 {
-    int MaxRows = 500'000;        // rows a statement sent as text may answer
+    int MaxRows = 2'000'000;      // rows a statement sent as text may answer, page by page or to a run
     int ProgressIntervalMs = 100; // least time between two writes of a run's registry row
 };
 

@@ -144,7 +144,7 @@ QString TServerSettings::Usage()
         "                      password; [Servidor] address, port, certificate, key, maxrows, progressms,\n"
         "                      leasems y las de las opciones de abajo sin guiones (handshakems, lockuser...)\n"
         "  --listen H:P        dirección y puerto de escucha (puerto 0: uno libre cualquiera)\n"
-        "  --max-rows N        filas que puede devolver una sentencia enviada como texto (500000 si falta)\n"
+        "  --max-rows N        filas que puede devolver una sentencia enviada como texto (2000000 si falta)\n"
         "  --progress-ms N     milisegundos mínimos entre dos escrituras del avance de una ejecución\n"
         "                      (100 si falta; 0: en cada fila)\n"
         "  --lease-ms N        milisegundos sin latido tras los que otro servidor da por detenido a este\n"

@@ -19,7 +19,7 @@ TServerSettings Parse(QStringList arguments)
 TEST(ServerSettings, LimitsHaveTheirDefaultsAndCanBeSetOnTheCommandLine)
 {
     const TServerSettings plain = Parse({QStringLiteral("--db"), QStringLiteral("x.sqlite")});
-    EXPECT_EQ(plain.Limits.MaxRows, 500'000);
+    EXPECT_EQ(plain.Limits.MaxRows, 2'000'000);
     EXPECT_EQ(plain.Limits.ProgressIntervalMs, 100);
     EXPECT_EQ(plain.LeaseMs, 15'000);
 
