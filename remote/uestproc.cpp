@@ -64,6 +64,7 @@ void TEstTimer::Inicializar(TGauge *pBarra, int32_t pInCantReg, TLabel *pLblInfo
 
     FCodEmpl = 0;
     FStFase.clear();
+    FDtUltimaVista = 0;
     FBarra->SetMaxValue(pInCantReg);
     FBarra->SetProgress(0);
     FColorRojo = 0;
@@ -189,14 +190,15 @@ QString TEstTimer::faltante(const QString &pStDescripcion, int32_t pInHechos, TD
 {
     const QString fase = pStDescripcion.section(u'(', 0, 0).trimmed();
     if (fase != FStFase) {
+        // It began after the state shown last (or the run's start), and counts from 0.
         FStFase = fase;
-        FDtIniFase = pDtAhora;
-        FInHechosIniFase = pInHechos;
+        FDtIniFase = FDtUltimaVista > 0 ? FDtUltimaVista : FDtHorInic;
     }
-    const int32_t enLaFase = pInHechos - FInHechosIniFase;
-    if (FCantRegis <= 0 || pInHechos * 10 < FCantRegis || enLaFase <= 0 || pInHechos >= FCantRegis)
+    FDtUltimaVista = pDtAhora;
+    if (FCantRegis <= 0 || pInHechos * 10 < FCantRegis || pInHechos >= FCantRegis || FDtIniFase <= 0 ||
+        pDtAhora <= FDtIniFase)
         return {};
-    const TDateTime resta = (pDtAhora - FDtIniFase) * double(FCantRegis - pInHechos) / double(enLaFase);
+    const TDateTime resta = (pDtAhora - FDtIniFase) * double(FCantRegis - pInHechos) / double(pInHechos);
     return QStringLiteral(", quedan unos ") + FLibreria.TimeEllapsed(0, resta);
 }
 

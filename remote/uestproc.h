@@ -76,13 +76,13 @@ private:
     double FPasosDeColor = 0;
     bool FBoLocal = false;
     QString FStKeyPrg;
-    QString FStFase; // the phase last shown, and when and at which count it was first seen
+    QString FStFase; // the phase last shown, and when it began
     TDateTime FDtIniFase = 0;
-    int32_t FInHechosIniFase = 0;
-    TDtmGnLibre FLibreria;      // the elapsed-time text
-    bool FBoLeyendo = false;    // a remote read is under way
-    QDeadlineTimer FDtFinPausa; // the pause after the last remote read
-    QTimer FTmrAplazado;        // the read asked for during the pause
+    TDateTime FDtUltimaVista = 0; // when the last state was shown
+    TDtmGnLibre FLibreria;        // the elapsed-time text
+    bool FBoLeyendo = false;      // a remote read is under way
+    QDeadlineTimer FDtFinPausa;   // the pause after the last remote read
+    QTimer FTmrAplazado;          // the read asked for during the pause
 };
 
 // The module-wide monitor: created by the first InicializarEstadoProceso, freed (timer included) by

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -132,6 +133,34 @@ TEST_F(TMonitorLocal, AStateWithNothingDoneShowsOnlyItsTimeAndPhase)
         EXPECT_EQ(c.Barra.MaxValue(), 10);
         EXPECT_EQ(c.Barra.Progress(), 0);
         EXPECT_EQ(c.Color(), QColor(0, 255, 0));
+    }
+}
+
+// Once a tenth of a phase's items is done, its description tells the time the rest needs at the pace
+// so far; a new phase counts again from its start.
+TEST_F(TMonitorLocal, ThePhaseTellsTheTimeItHasLeftOnceATenthIsDone)
+{
+    c.Inicializar(100, true);
+    c.Actualizar(nullptr, 77, Now() - 10.0 / 86400);
+    const QString quedan = QStringLiteral(", quedan unos 0D:0H:0M:");
+    const struct
+    {
+        int Hechos;
+        const char *Fase;
+        bool Estimado;
+    } pasos[] = {{5, "Validando horas", false},
+                 {50, "Validando horas", true},
+                 {100, "Validando horas", false},
+                 {5, "Publicando en nómina", false},
+                 {60, "Publicando en nómina", true}};
+    for (const auto &paso : pasos) {
+        SCOPED_TRACE(paso.Hechos);
+        if (paso.Hechos == 60)
+            QThread::msleep(300); // the publishing phase's own pace
+        Registrar(paso.Hechos, 100, QString::fromUtf8(paso.Fase));
+        const QString texto = c.Descripcion.Caption();
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(paso.Fase))) << texto.toStdString();
+        EXPECT_EQ(texto.contains(quedan), paso.Estimado) << texto.toStdString();
     }
 }
 
@@ -413,7 +442,8 @@ TEST_F(TMonitorRemoto, ShowsTheRowOfTheKeyWithTheServersTotal)
         const bool primera = caso.Item.startsWith(u'3');
         EXPECT_EQ(c.Info.Caption(),
                   primera ? QStringLiteral("2030 Rojas Paz Ana") : QStringLiteral("2090 Rojas Paz Ana"));
-        EXPECT_EQ(c.Descripcion.Caption(),
+        // a quarter done: the time left follows the phase
+        EXPECT_EQ(c.Descripcion.Caption().section(u',', 0, 0),
                   primera ? QStringLiteral("Validando horas") : QStringLiteral("antes"));
         EXPECT_EQ(c.Barra.MaxValue(), primera ? 120 : 50);
         EXPECT_EQ(c.Barra.Progress(), primera ? 30 : 50);
