@@ -43,7 +43,7 @@ TEST_F(ApplySchemaSqlite, CreatesTheTablesOnceAndRecordsTheVersions)
     ApplySchema(db);
     ApplySchema(db);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZM_SCHEMA_VERSION")),
-              QString::number(SchemaScripts(QStringLiteral("sqlite")).size()));
+              QString::number(SchemaScripts().size()));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SCRIPT FROM ZM_SCHEMA_VERSION WHERE VERSION = 1")),
               QStringLiteral("001_library.sql"));
     for (const char *table :
@@ -57,7 +57,7 @@ TEST_F(ApplySchemaSqlite, RecordedVersionsAreNotRunAgain)
     db.ExecSQL(QStringLiteral("CREATE TABLE ZM_SCHEMA_VERSION (VERSION INTEGER NOT NULL PRIMARY KEY, "
                               "SCRIPT VARCHAR(100) NOT NULL, APPLIED_AT TIMESTAMP NOT NULL)"));
     // every version but the business tables' (later ones build on the library's tables)
-    for (const QString &path : SchemaScripts(QStringLiteral("sqlite")))
+    for (const QString &path : SchemaScripts())
         if (SchemaScriptVersion(path) != 2)
             db.ExecSQL(QStringLiteral("INSERT INTO ZM_SCHEMA_VERSION VALUES (%1, 'x', CURRENT_TIMESTAMP)")
                            .arg(SchemaScriptVersion(path)));
