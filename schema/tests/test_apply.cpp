@@ -1,5 +1,6 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbquery.h"
+#include "schema/errorlogcolumns.h"
 #include "schema/schemascripts.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,19 @@ TEST_F(ApplySchemaSqlite, RecordedVersionsAreNotRunAgain)
               QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'GN_SESIO'")),
               QStringLiteral("1"));
+}
+
+TEST_F(ApplySchemaSqlite, TheErrorLogsColumnsAreThoseOfItsTable)
+{
+    ApplySchema(db);
+    TDbQuery query;
+    query.SetConnection(&db);
+    query.SetSQL({ErrorLogSelect() + QStringLiteral("WHERE 1 = 0")});
+    query.Open();
+    const TFieldDefs columns = ErrorLogFields();
+    ASSERT_EQ(query.Fields().size(), size_t(columns.Count()));
+    for (int i = 0; i < columns.Count(); ++i)
+        EXPECT_EQ(query.Fields()[size_t(i)]->FieldName(), columns[i].Name) << i;
 }
 
 TEST_F(ApplySchemaSqlite, DriverWithoutScriptsIsRefused)
