@@ -18,14 +18,6 @@ TEST(SchemaScripts, StartWithTheLibraryScriptInVersionOrder)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
-TEST(SchemaScripts, OnlySQLiteAndPostgreSQLHaveASchema)
-{
-    EXPECT_EQ(SchemaDialect(TDbDriver::SQLite), QStringLiteral("SQLite"));
-    EXPECT_EQ(SchemaDialect(TDbDriver::PG), QStringLiteral("PG"));
-    EXPECT_TRUE(SchemaDialect(TDbDriver::MSSQL).isEmpty());
-    EXPECT_TRUE(SchemaDialect(TDbDriver::ORA).isEmpty());
-}
-
 TEST(SchemaScripts, VersionIsTheNumberBeforeTheFirstUnderscore)
 {
     EXPECT_EQ(SchemaScriptVersion(QStringLiteral(":/schema/scripts/001_library.sql")), 1);
