@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 set(ZM_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/zm)
 
 install(TARGETS zappserver zadmin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema/sqlite ${PROJECT_SOURCE_DIR}/schema/postgres
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema/scripts
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zm-server/schema COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zappserver.ini DESTINATION /etc/zm COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/haproxy.cfg.in DESTINATION ${CMAKE_INSTALL_DATADIR}/zm-server

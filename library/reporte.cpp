@@ -1,6 +1,7 @@
 #include "framework/sclientdataset.h"
 #include "library/rpterroreslayout.h"
 #include "platform/report/reportpreview.h"
+#include "schema/errorlogcolumns.h"
 #include "ugnlibre.h"
 
 TClientDataSet *TDtmGnLibre::CrearQryGnDloge()
@@ -8,13 +9,8 @@ TClientDataSet *TDtmGnLibre::CrearQryGnDloge()
     auto *qry = new SClientDataSet(this);
     qry->setObjectName(QStringLiteral("QryGnDloge"));
     qry->ProviderName = QStringLiteral("DtsPGnDloge");
-    qry->AddField(QStringLiteral("COD_EMPR"), ftSmallint, 0, true);
-    qry->AddField(QStringLiteral("RMT_LOGP"), ftInteger, 0, true);
-    qry->AddField(QStringLiteral("COD_USUA"), ftFixedChar, 8, true);
-    qry->AddField(QStringLiteral("COD_PROG"), ftFixedChar, 8, true);
-    qry->AddField(QStringLiteral("FEC_PROC"), ftDateTime, 0, true);
-    qry->AddField(QStringLiteral("RMT_ERRO"), ftInteger, 0, true);
-    qry->AddField(QStringLiteral("TXT_ERRO"), ftMemo);
+    for (const TFieldDef &columna : ErrorLogFields())
+        qry->AddField(columna.Name, columna.DataType, columna.Size, columna.Required);
     qry->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
     qry->Params().CreateParam(ftInteger, QStringLiteral("PIN_RMT_LOGP"), ptInput);
     qry->Params().CreateParam(ftString, QStringLiteral("PST_COD_PROG"), ptInput);

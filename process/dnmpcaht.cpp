@@ -3,36 +3,13 @@
 #include "framework/sdcomconnection.h"
 #include "platform/rtl/numbers.h"
 #include "platform/ui/groupbox.h"
+#include "schema/hoursliststatement.h"
 
 #include <QSet>
 
 TDtmNmPcaht *DtmNmPcaht = nullptr;
 
 namespace {
-
-// Both dialects share the tables and conditions; only the select list differs.
-const QStringList CondicionesHoras = {
-    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
-    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
-    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
-    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
-                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
-    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
-};
-
-QStringList SentenciaHoras()
-{
-    return QStringList{QStringLiteral("{IF MSSQL}"),
-                       QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, "
-                                      "a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, FEC_FINA, b.REL_EMPL")} +
-           CondicionesHoras +
-           QStringList{
-               QStringLiteral("{FI}"), QStringLiteral("{IF ORA}"),
-               QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, CAST(a.COD_CONC AS "
-                              "NUMBER(5)) COD_CONC, SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, FEC_FINA, "
-                              "b.REL_EMPL")} +
-           CondicionesHoras + QStringList{QStringLiteral("{FI}"), QString()};
-}
 
 void CamposHoras(SClientDataSet &pDataSet)
 {
@@ -98,7 +75,7 @@ TDtmNmPcaht::TDtmNmPcaht(QObject *owner)
 {
     setObjectName(QStringLiteral("DtmNmPcaht"));
 
-    SClntInfo->SQL = SentenciaHoras();
+    SClntInfo->SQL = HoursListStatement();
     SClntInfo->CommandText = SClntInfo->SQLText();
     // "Nro. Reg(N)" from the server's count; the grid fetches the rows it shows.
     SClntInfo->PacketRecords = FilasPorPagina;
@@ -165,9 +142,7 @@ void TDtmNmPcaht::OpenInfoQuerys()
 
 void TDtmNmPcaht::SClntInfoBeforeOpen(TDataSet &)
 {
-    SClntInfo->SQL.append(QStringLiteral(
-        " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL "));
-    SClntInfo->SQL.append(QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA"));
+    SClntInfo->SQL.append(HoursListGrouping());
 }
 
 void TDtmNmPcaht::SClntInfoAfterOpen(TDataSet &DataSet)

@@ -3,31 +3,10 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbquery.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
-
-QString DialectOf(TDbDriver driver)
-{
-    switch (driver) {
-    case TDbDriver::SQLite:
-        return QStringLiteral("sqlite");
-    case TDbDriver::PG:
-        return QStringLiteral("postgres");
-    default:
-        return {};
-    }
-}
-
-QString ReadScript(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("Cannot read the schema script %1").arg(path));
-    return QString::fromUtf8(file.readAll());
-}
 
 QSet<int> AppliedVersions(TDbConnection &connection)
 {
@@ -56,7 +35,7 @@ void ApplyScript(TDbConnection &connection, const QString &path)
     try {
         LockSchema(connection);
         if (!AppliedVersions(connection).contains(version)) {
-            for (const QString &statement : SchemaStatements(ReadScript(path)))
+            for (const QString &statement : SchemaScriptStatements(path, SchemaDialect(connection.Driver())))
                 connection.ExecSQL(statement);
             TParams params;
             params.CreateParam(ftInteger, QStringLiteral("P_VERSION"), ptInput).SetAsInteger(version);
@@ -78,8 +57,7 @@ void ApplyScript(TDbConnection &connection, const QString &path)
 
 void ApplySchema(TDbConnection &connection)
 {
-    const QStringList scripts = SchemaScripts(DialectOf(connection.Driver()));
-    if (scripts.isEmpty())
+    if (SchemaDialect(connection.Driver()).isEmpty())
         throw EDatabaseError(
             QStringLiteral("No schema scripts for the database driver %1").arg(connection.DriverName()));
     connection.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS ZM_SCHEMA_VERSION ("
@@ -87,7 +65,7 @@ void ApplySchema(TDbConnection &connection)
                                       "SCRIPT VARCHAR(100) NOT NULL, "
                                       "APPLIED_AT TIMESTAMP NOT NULL)"));
     const QSet<int> applied = AppliedVersions(connection);
-    for (const QString &path : scripts) {
+    for (const QString &path : SchemaScripts()) {
         if (!applied.contains(SchemaScriptVersion(path)))
             ApplyScript(connection, path);
     }

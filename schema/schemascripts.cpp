@@ -1,16 +1,41 @@
 #include "schemascripts.h"
 
+#include "platform/data/dataerrors.h"
+#include "platform/db/dialect.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
-QStringList SchemaScripts(const QString &dialect)
+namespace {
+
+QString ReadScript(const QString &path)
 {
-    const QDir folder(QStringLiteral(":/schema/") + dialect);
-    if (dialect.isEmpty() || !folder.exists())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Cannot read the schema script %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+QString SchemaDialect(TDbDriver driver)
+{
+    switch (driver) {
+    case TDbDriver::SQLite:
+        return QStringLiteral("SQLite");
+    case TDbDriver::PG:
+        return QStringLiteral("PG");
+    default:
         return {};
+    }
+}
+
+QStringList SchemaScripts()
+{
+    const QDir folder(QStringLiteral(":/schema/scripts"));
     QStringList paths;
     for (const QString &name : folder.entryList({QStringLiteral("*.sql")}, QDir::Files))
         paths << folder.filePath(name);
@@ -65,4 +90,9 @@ QStringList SchemaStatements(const QString &script)
     }
     flush();
     return statements;
+}
+
+QStringList SchemaScriptStatements(const QString &path, const QString &dialect)
+{
+    return SchemaStatements(ResolveDialect(ReadScript(path), dialect));
 }

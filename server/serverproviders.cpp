@@ -2,6 +2,7 @@
 
 #include "platform/data/pagerequest.h"
 #include "platform/db/dbquery.h"
+#include "schema/errorlogcolumns.h"
 #include "server/process/runregistry.h"
 #include "server/querypacket.h"
 #include "server/readonlyquery.h"
@@ -30,19 +31,6 @@ TFieldDefs PrototypeFields()
     TFieldDefs defs;
     defs.Add(QStringLiteral("COD_PROT"), ftSmallint, 0, true);
     defs.Add(QStringLiteral("NOM_PROT"), ftFixedChar, 40);
-    return defs;
-}
-
-TFieldDefs LogFields()
-{
-    TFieldDefs defs;
-    defs.Add(QStringLiteral("COD_EMPR"), ftSmallint, 0, true);
-    defs.Add(QStringLiteral("RMT_LOGP"), ftInteger, 0, true);
-    defs.Add(QStringLiteral("COD_USUA"), ftFixedChar, 8, true);
-    defs.Add(QStringLiteral("COD_PROG"), ftFixedChar, 8, true);
-    defs.Add(QStringLiteral("FEC_PROC"), ftDateTime, 0, true);
-    defs.Add(QStringLiteral("RMT_ERRO"), ftInteger, 0, true);
-    defs.Add(QStringLiteral("TXT_ERRO"), ftMemo);
     return defs;
 }
 
@@ -147,8 +135,7 @@ TDataPacket TServerProviders::Open(const QString &name, const TParams &params, c
                 "SELECT COD_PROT, NOM_PROT FROM NM_TPROT WHERE COD_EMPR = :P_COD_EMPR ORDER BY COD_PROT"),
             values, PrototypeFields());
     }
-    static const QString logColumns = QStringLiteral(
-        "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO FROM GN_DLOGE ");
+    static const QString logColumns = ErrorLogSelect();
     if (provider == u"sprvdrgndloge") {
         values.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput)
             .SetAsSmallInt(ownCompany(params, QStringLiteral("P_COD_EMPR")));
@@ -157,7 +144,7 @@ TDataPacket TServerProviders::Open(const QString &name, const TParams &params, c
         return fixed(
             logColumns +
                 QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR AND RMT_LOGP = :P_RMT_LOGP ORDER BY RMT_ERRO"),
-            values, LogFields());
+            values, ErrorLogFields());
     }
     if (provider == u"dtspgndloge") {
         values.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput)
@@ -170,7 +157,7 @@ TDataPacket TServerProviders::Open(const QString &name, const TParams &params, c
                                       "WHERE COD_EMPR = :P_COD_EMPR AND RMT_LOGP = :P_RMT_LOGP "
                                       "AND (:P_COD_PROG = '' OR UPPER(RTRIM(COD_PROG)) = UPPER(:P_COD_PROG)) "
                                       "ORDER BY RMT_ERRO"),
-                     values, LogFields());
+                     values, ErrorLogFields());
     }
     if (provider == u"dtspgnrgpro") {
         values.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput)

@@ -130,7 +130,7 @@ TEST_F(PagedList, APagedListIsReadOnlyAndNotSearchedOrFilteredInTheClient)
 
     m_paged.Close();
     EXPECT_EQ(m_paged.RecordCount(), 0);
-    m_paged.SQL = HoursSQL(); // BeforeOpen appends its clauses again
+    m_paged.SQL = HoursListStatement(); // BeforeOpen appends its clauses again
     m_paged.Open();
     EXPECT_EQ(m_paged.RecordCount(), 2 * Employees);
 }

@@ -161,8 +161,8 @@ TEST_F(Qbe, ClickRaisesOnSetupParametrosBeforeOpeningAndComposesTheStatementAfre
         m_qbe.Click();
         ASSERT_TRUE(hours.Active()) << click;
         EXPECT_EQ(hours.RecordCount(), 6);
-        EXPECT_EQ(sqlAtSetup, HoursSQL());
-        EXPECT_EQ(hours.SQL.size(), HoursSQL().size() + 2); // the grouping and ordering, once
+        EXPECT_EQ(sqlAtSetup, HoursListStatement());
+        EXPECT_EQ(hours.SQL.size(), HoursListStatement().size() + 2); // the grouping and ordering, once
     }
     EXPECT_EQ(asked, 1); // the first click knew no fields to ask about: every row
 

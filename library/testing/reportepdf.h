@@ -5,6 +5,7 @@
 
 #include "platform/data/appserverprovider.h"
 #include "platform/data/clientdataset.h"
+#include "schema/errorlogcolumns.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -38,15 +39,7 @@ public:
 // GN_DLOGE rows of company 3, session 77, one per text.
 inline TDataPacket PaqueteGnDloge(const QStringList &pSlTextos)
 {
-    TFieldDefs defs;
-    defs.Add(QStringLiteral("COD_EMPR"), ftSmallint, 0, true);
-    defs.Add(QStringLiteral("RMT_LOGP"), ftInteger, 0, true);
-    defs.Add(QStringLiteral("COD_USUA"), ftFixedChar, 8, true);
-    defs.Add(QStringLiteral("COD_PROG"), ftFixedChar, 8, true);
-    defs.Add(QStringLiteral("FEC_PROC"), ftDateTime, 0, true);
-    defs.Add(QStringLiteral("RMT_ERRO"), ftInteger, 0, true);
-    defs.Add(QStringLiteral("TXT_ERRO"), ftMemo);
-    TDataPacket paquete(defs);
+    TDataPacket paquete(ErrorLogFields());
     int numero = 0;
     for (const QString &texto : pSlTextos)
         paquete.AppendRow({Variant(int16_t(3)), Variant(int32_t(77)), QStringLiteral("ana"),

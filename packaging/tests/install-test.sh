@@ -31,7 +31,7 @@ dpkg-deb --ctrl-tarfile "$work"/packages/zm-server_*.deb | tar -t | grep -q '^./
     fail "zm-server has no postinst"
 
 for file in usr/bin/zappserver usr/bin/zadmin usr/bin/zmenu usr/lib/zm/libDEzAravu.so usr/include/zm/exports.h \
-    etc/zm/zappserver.ini lib/systemd/system/zappserver.service usr/share/zm-server/schema/sqlite/001_library.sql; do
+    etc/zm/zappserver.ini lib/systemd/system/zappserver.service usr/share/zm-server/schema/scripts/001_library.sql; do
     [ -e "$root/$file" ] || [ -e "$root/usr/$file" ] || fail "$file is not installed"
 done
 unit=$(find "$root" -path '*/lib/systemd/system/zappserver.service' | head -n 1)

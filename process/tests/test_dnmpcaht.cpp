@@ -6,6 +6,7 @@
 #include "platform/ui/groupbox.h"
 #include "platform/ui/tests/guitestmain.h"
 #include "process/tests/servidorhoras.h"
+#include "schema/hoursliststatement.h"
 
 #include <QTemporaryDir>
 
@@ -120,42 +121,12 @@ TEST(DtmNmPcahtDefinicion, EachDatasetHasItsProviderFieldsAndParametersInOrder)
     EXPECT_EQ(dtm.FSmCodEmpr, 0);
 }
 
-// The hours statement before any open: the two dialect blocks, line by line.
-const QStringList TextoBaseHoras = {
-    QStringLiteral("{IF MSSQL}"),
-    QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  "
-                   "FEC_INIC, FEC_FINA, b.REL_EMPL"),
-    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
-    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
-    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
-    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
-                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
-    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
-    QStringLiteral("{FI}"),
-    QStringLiteral("{IF ORA}"),
-    QStringLiteral(
-        "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, CAST(a.COD_CONC AS NUMBER(5)) COD_CONC, "
-        "SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, FEC_FINA, b.REL_EMPL"),
-    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
-    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
-    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
-    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
-                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
-    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
-    QStringLiteral("{FI}"),
-    QString(),
-};
-
-const QString LineaAgrupacion = QStringLiteral(
-    " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL ");
-const QString LineaOrden = QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
-
 TEST(DtmNmPcahtDefinicion, TheHoursStatementHoldsBothDialectBlocksInItsLinesAndItsCommandText)
 {
     TDtmNmPcaht dtm;
-    EXPECT_EQ(dtm.SClntInfo->SQL, TextoBaseHoras);
+    EXPECT_EQ(dtm.SClntInfo->SQL, HoursListStatement());
     EXPECT_EQ(dtm.SClntInfo->CommandText,
-              TextoBaseHoras.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+              HoursListStatement().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 class DtmNmPcahtEnServidor : public testing::Test
@@ -282,7 +253,7 @@ TEST_F(DtmNmPcahtEnServidor, TheHoursListHasOneRowPerGroupAndItsCountInTheCaptio
     for (const TCasoHoras &caso : casos) {
         SCOPED_TRACE(caso.Caso);
         dtm.SClntInfo->Close();
-        dtm.SClntInfo->SQL.resize(16); // the base text, as the form's query button composes it
+        dtm.SClntInfo->SQL = HoursListStatement(); // the base text, as the form's query button composes it
         EXPECT_EQ(AbrirHoras(caso.Horas, caso.Sobretiempo, caso.Desde, caso.Hasta), caso.Grupos);
         EXPECT_EQ(grbMain.Caption(), QStringLiteral("Nro. Reg(%1)").arg(caso.Grupos));
     }
@@ -293,9 +264,7 @@ TEST_F(DtmNmPcahtEnServidor, TheStatementSentEndsWithTheGroupingAndTheOrderAndRo
     AbrirHoras(10, 11, Desde, Desde.addDays(Dias - 1));
     const QStringList lineas = dtm.SClntInfo->CommandText.split(QStringLiteral("\r\n"));
     ASSERT_GE(lineas.size(), 3);
-    EXPECT_EQ(lineas[lineas.size() - 3],
-              u" GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL ");
-    EXPECT_EQ(lineas[lineas.size() - 2], u" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
+    EXPECT_EQ(lineas.mid(lineas.size() - 3, 2), HoursListGrouping());
     EXPECT_EQ(lineas.first(), u"{IF MSSQL}");
 
     QStringList claves;
@@ -321,7 +290,7 @@ TEST_F(DtmNmPcahtEnServidor, EachOpenAppendsTheGroupingAndTheOrderToTheLinesAndL
     const QStringList condicion = {QStringLiteral(" AND a.COD_EMPL = 1")};
     dtm.SClntInfo->SQL += condicion; // as the query-by-example button adds its conditions
     AbrirHoras(10, 11, Desde, Desde.addDays(Dias - 1));
-    const QStringList enviado = TextoBaseHoras + condicion + QStringList{LineaAgrupacion, LineaOrden};
+    const QStringList enviado = HoursListStatement() + condicion + HoursListGrouping();
     EXPECT_EQ(dtm.SClntInfo->SQL, enviado);
     EXPECT_EQ(dtm.SClntInfo->CommandText, enviado.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     EXPECT_EQ(grbMain.Caption(), QStringLiteral("Nro. Reg(%1)").arg(dtm.SClntInfo->RecordCount()));

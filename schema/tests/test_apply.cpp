@@ -1,5 +1,6 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbquery.h"
+#include "schema/errorlogcolumns.h"
 #include "schema/schemascripts.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ TEST_F(ApplySchemaSqlite, CreatesTheTablesOnceAndRecordsTheVersions)
     ApplySchema(db);
     ApplySchema(db);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZM_SCHEMA_VERSION")),
-              QString::number(SchemaScripts(QStringLiteral("sqlite")).size()));
+              QString::number(SchemaScripts().size()));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SCRIPT FROM ZM_SCHEMA_VERSION WHERE VERSION = 1")),
               QStringLiteral("001_library.sql"));
     for (const char *table :
@@ -57,7 +58,7 @@ TEST_F(ApplySchemaSqlite, RecordedVersionsAreNotRunAgain)
     db.ExecSQL(QStringLiteral("CREATE TABLE ZM_SCHEMA_VERSION (VERSION INTEGER NOT NULL PRIMARY KEY, "
                               "SCRIPT VARCHAR(100) NOT NULL, APPLIED_AT TIMESTAMP NOT NULL)"));
     // every version but the business tables' (later ones build on the library's tables)
-    for (const QString &path : SchemaScripts(QStringLiteral("sqlite")))
+    for (const QString &path : SchemaScripts())
         if (SchemaScriptVersion(path) != 2)
             db.ExecSQL(QStringLiteral("INSERT INTO ZM_SCHEMA_VERSION VALUES (%1, 'x', CURRENT_TIMESTAMP)")
                            .arg(SchemaScriptVersion(path)));
@@ -66,6 +67,19 @@ TEST_F(ApplySchemaSqlite, RecordedVersionsAreNotRunAgain)
               QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'GN_SESIO'")),
               QStringLiteral("1"));
+}
+
+TEST_F(ApplySchemaSqlite, TheErrorLogsColumnsAreThoseOfItsTable)
+{
+    ApplySchema(db);
+    TDbQuery query;
+    query.SetConnection(&db);
+    query.SetSQL({ErrorLogSelect() + QStringLiteral("WHERE 1 = 0")});
+    query.Open();
+    const TFieldDefs columns = ErrorLogFields();
+    ASSERT_EQ(query.Fields().size(), size_t(columns.Count()));
+    for (int i = 0; i < columns.Count(); ++i)
+        EXPECT_EQ(query.Fields()[size_t(i)]->FieldName(), columns[i].Name) << i;
 }
 
 TEST_F(ApplySchemaSqlite, DriverWithoutScriptsIsRefused)

@@ -6,9 +6,11 @@
 
 #include "platform/data/pagerequest.h"
 #include "platform/db/dbquery.h"
+#include "platform/db/dialect.h"
 #include "platform/rpc/rpcclient.h"
 #include "platform/rpc/rpcerror.h"
 #include "platform/rpc/wire.h"
+#include "schema/hoursliststatement.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
 
@@ -43,20 +45,10 @@ const char *const SeedStatements[] = {
     "INSERT INTO gn_divip VALUES (51, 15, 1, 2, '')", // a locality without a name is still one
 };
 
-const QString HoursText = QStringLiteral(
-    "{IF MSSQL}\n"
-    "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, "
-    "FEC_FINA, "
-    "b.REL_EMPL\n"
-    "FROM   NM_ACUMU a, BI_EMPLE b\n"
-    "where  a.COD_EMPR = b.COD_EMPR\n"
-    "  and  a.COD_EMPL = b.COD_EMPL\n"
-    "  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and (COD_PROT = "
-    ":P_COD_PROH or COD_PROT = :P_COD_PROS))\n"
-    "  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)\n"
-    "{FI}\n"
-    " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL \n"
-    " ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
+// The hours list with its plain dialect block alone, then its grouping and ordering.
+const QString HoursText = QStringLiteral("{IF MSSQL}\n") +
+                          ResolveDialect(HoursListStatement().join(u'\n'), QStringLiteral("MSSQL")) +
+                          QStringLiteral("{FI}\n") + HoursListGrouping().join(u'\n');
 
 inline TParams HoursParams()
 {

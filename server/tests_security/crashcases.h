@@ -11,7 +11,6 @@
 #include "server/sessionregistry.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -300,13 +299,10 @@ TEST(CrashUpgrade, WhatOlderServersLeftOpenIsClosed)
         const std::unique_ptr<TDbConnection> db = database.OpenConnection();
         db->ExecSQL(QStringLiteral("CREATE TABLE ZM_SCHEMA_VERSION (VERSION INTEGER NOT NULL PRIMARY KEY, "
                                    "SCRIPT VARCHAR(100) NOT NULL, APPLIED_AT TIMESTAMP NOT NULL)"));
-        for (const QString &path : SchemaScripts(db->Driver() == TDbDriver::PG ? QStringLiteral("postgres")
-                                                                               : QStringLiteral("sqlite"))) {
+        for (const QString &path : SchemaScripts()) {
             if (SchemaScriptVersion(path) > 2)
                 continue;
-            QFile script(path);
-            ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-            for (const QString &statement : SchemaStatements(QString::fromUtf8(script.readAll())))
+            for (const QString &statement : SchemaScriptStatements(path, SchemaDialect(db->Driver())))
                 db->ExecSQL(statement);
             db->ExecSQL(QStringLiteral("INSERT INTO ZM_SCHEMA_VERSION VALUES (%1, 'x', '2024-01-01')")
                             .arg(SchemaScriptVersion(path)));

@@ -9,6 +9,7 @@
 #include "platform/db/dbstatement.h"
 #include "platform/db/dbvalues.h"
 #include "platform/rtl/datetime.h"
+#include "schema/hoursliststatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -185,33 +186,10 @@ inline void Seed(TDbConnection &connection, const THoursSeed &seed)
     AddAccumulated(connection, hours);
 }
 
-// The statement the module sends: the hours list with its grouping and ordering.
-inline const QString HoursStatement = QStringLiteral(
-    "{IF MSSQL}\r\n"
-    "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  FEC_INIC, "
-    "FEC_FINA, "
-    "b.REL_EMPL\r\n"
-    "FROM   NM_ACUMU a, BI_EMPLE b\r\n"
-    "where  a.COD_EMPR = b.COD_EMPR\r\n"
-    "  and  a.COD_EMPL = b.COD_EMPL\r\n"
-    "  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and (COD_PROT = "
-    ":P_COD_PROH or COD_PROT = :P_COD_PROS))\r\n"
-    "  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)\r\n"
-    "{FI}\r\n"
-    "{IF ORA}\r\n"
-    "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, CAST(a.COD_CONC AS NUMBER(5)) COD_CONC, "
-    "SUM(CAN_ACUM) "
-    "CAN_ACUM,  FEC_INIC, FEC_FINA, b.REL_EMPL\r\n"
-    "FROM   NM_ACUMU a, BI_EMPLE b\r\n"
-    "where  a.COD_EMPR = b.COD_EMPR\r\n"
-    "  and  a.COD_EMPL = b.COD_EMPL\r\n"
-    "  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and (COD_PROT = "
-    ":P_COD_PROH or COD_PROT = :P_COD_PROS))\r\n"
-    "  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)\r\n"
-    "{FI}\r\n"
-    "\r\n"
-    " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL \r\n"
-    " ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA\r\n");
+// The statement the module sends: the hours list with its grouping and ordering, its lines ended by
+// CRLF.
+inline const QString HoursStatement =
+    (HoursListStatement() + HoursListGrouping()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 
 // The payroll table's rows of a company, optionally only those of one run.
 inline TPayroll ReadPayroll(TDbConnection &connection, int16_t company = Company)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/data/params.h"
+#include "platform/db/dialect.h"
 #include "platform/rtl/datetime.h"
+#include "schema/hoursliststatement.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,20 +70,8 @@ inline void PrintTo(const TModuleStatement &statement, std::ostream *out)
 // any) before the grouping and ordering the dataset adds when it opens.
 inline QString HoursText(const QString &condition = QString())
 {
-    return QStringLiteral(
-               "SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  "
-               "FEC_INIC, "
-               "FEC_FINA, b.REL_EMPL\n"
-               "FROM   NM_ACUMU a, BI_EMPLE b\n"
-               "where  a.COD_EMPR = b.COD_EMPR\n"
-               "  and  a.COD_EMPL = b.COD_EMPL\n"
-               "  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
-               "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))\n"
-               "  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)\n") +
-           condition + (condition.isEmpty() ? QString() : QStringLiteral("\n")) +
-           QStringLiteral(
-               " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL \n"
-               " ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA");
+    return ResolveDialect(HoursListStatement().join(u'\n'), QStringLiteral("MSSQL")) + condition +
+           (condition.isEmpty() ? QString() : QStringLiteral("\n")) + HoursListGrouping().join(u'\n');
 }
 
 inline QString HoursWritten(bool company, const QString &condition = QString())

@@ -4,26 +4,25 @@
 // so that zadmin's demo data is checked against the rules and not against its own idea of them.
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dialect.h"
 #include "platform/rtl/datetime.h"
+#include "schema/hoursliststatement.h"
 
 #include <QDate>
 #include <cmath>
 #include <gtest/gtest.h>
 
-// The hours statement as the process form sends it for prototypes 10 and 11, with its grouping.
-inline const QStringList HoursStatement = {
-    QStringLiteral("SELECT a.COD_EMPL, b.APE_EMPL, b.NOM_EMPL, NRO_CONT, a.COD_CONC,SUM(CAN_ACUM) CAN_ACUM,  "
-                   "FEC_INIC, FEC_FINA, b.REL_EMPL, b.EST_EMPL"),
-    QStringLiteral("FROM   NM_ACUMU a, BI_EMPLE b"),
-    QStringLiteral("where  a.COD_EMPR = b.COD_EMPR"),
-    QStringLiteral("  and  a.COD_EMPL = b.COD_EMPL"),
-    QStringLiteral("  and  a.COD_CONC in (SELECT COD_CONC from NM_PROTO c where a.COD_EMPR = c.COD_EMPR and "
-                   "(COD_PROT = :P_COD_PROH or COD_PROT = :P_COD_PROS))"),
-    QStringLiteral("  and  (a.FEC_ACUM >= :P_FEC_INIC and a.FEC_ACUM <= :P_FEC_FINA)"),
-    QStringLiteral(
-        " GROUP BY a.COD_EMPL, APE_EMPL, NOM_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA, REL_EMPL, "
-        "EST_EMPL "),
-    QStringLiteral(" ORDER BY a.COD_EMPL, NRO_CONT, COD_CONC, FEC_INIC, FEC_FINA")};
+// The hours statement as the server runs the process form's (its plain dialect block) with its
+// grouping, each row with its employee's state.
+inline QStringList HoursStatement()
+{
+    QStringList lines =
+        ResolveDialect(HoursListStatement().join(u'\n'), QStringLiteral("MSSQL")).split(u'\n');
+    lines.first() += QStringLiteral(", b.EST_EMPL");
+    QStringList grouping = HoursListGrouping();
+    grouping.first().replace(QStringLiteral("REL_EMPL "), QStringLiteral("REL_EMPL, EST_EMPL "));
+    return lines + grouping;
+}
 
 struct TFindings
 {
@@ -37,7 +36,7 @@ inline TFindings Judge(TDbConnection &connection, QDate from, QDate to)
 {
     TDbQuery query;
     query.SetConnection(&connection);
-    query.SetSQL(HoursStatement);
+    query.SetSQL(HoursStatement());
     query.ParamByName(QStringLiteral("P_COD_PROH")).SetAsSmallInt(10);
     query.ParamByName(QStringLiteral("P_COD_PROS")).SetAsSmallInt(11);
     query.ParamByName(QStringLiteral("P_FEC_INIC")).SetAsDate(rtl::QDateToDateTime(from));
