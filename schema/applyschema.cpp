@@ -1,7 +1,6 @@
 #include "schemascripts.h"
 
 #include "platform/db/dbconnection.h"
-#include "platform/db/dbquery.h"
 #include "platform/db/dbrows.h"
 #include "platform/db/dbtransaction.h"
 

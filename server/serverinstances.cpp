@@ -1,6 +1,5 @@
 #include "server/serverinstances.h"
 
-#include "platform/db/dbquery.h"
 #include "platform/db/dbrows.h"
 #include "platform/db/dbtransaction.h"
 #include "server/process/runclaim.h"
