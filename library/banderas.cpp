@@ -1,5 +1,6 @@
 #include "ugnlibre.h"
 
+#include "platform/db/dbtransaction.h"
 #include "platform/db/identifier.h"
 #include "platform/rtl/exception.h"
 
@@ -111,68 +112,57 @@ int32_t TDtmGnLibre::GenerarRMT(const Variant &pDataIn)
 int32_t TDtmGnLibre::SiguienteRMT(int16_t pSmCodEmpr, const QString &pStTabla, const QString &pStColumna)
 {
     SDatabase &db = *DBGnLibre;
-    const bool propia = !db.InTransaction();
-    if (propia)
-        db.StartTransaction();
-    try {
-        SQuery query;
-        query.SetConnection(&db);
-        const auto claves = [&] {
-            query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(pSmCodEmpr);
-            query.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(pStTabla);
-        };
-        if (db.Driver() == TDbDriver::PG) {
-            TParams llave;
-            llave.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(pSmCodEmpr);
-            llave.CreateParam(ftString, QStringLiteral("P_NOM_TABL"), ptInput).SetAsString(pStTabla);
-            db.ExecSQL(
-                QStringLiteral("SELECT pg_advisory_xact_lock(:P_COD_EMPR, hashtext(UPPER(:P_NOM_TABL)))"),
-                llave);
-        }
-        query.SetSQL({QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  "
-                                     "(UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ")});
-        claves();
-        query.Open();
-        const bool hayFila = !query.IsEmpty();
-        const Variant ultimo = query.FieldByName(QStringLiteral("RMT_MAXI")).Value();
-        query.Close();
-
-        query.SetSQL({QStringLiteral(" SELECT MAX (") + pStColumna + QStringLiteral(") AS SECUENCIAL ") +
-                      QStringLiteral(" FROM ") + pStTabla +
-                      QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ")});
+    TDbTransaction transaction(db, TDbTransaction::JoinActive);
+    SQuery query;
+    query.SetConnection(&db);
+    const auto claves = [&] {
         query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(pSmCodEmpr);
-        query.Open();
-        const TField &secuencial = query.FieldByName(QStringLiteral("SECUENCIAL"));
-        const int32_t mayor = secuencial.IsNull() ? 0 : secuencial.AsInteger();
-        query.Close();
-
-        int64_t nuevo = int64_t(mayor) + 1;
-        if (hayFila && !rtl::VarIsNull(ultimo))
-            nuevo = std::max<int64_t>(ultimo.AsInteger(), mayor) + 1;
-        // The numbers are 32-bit: past the last one nothing is stored, rather than wrapping around.
-        if (nuevo > INT32_MAX)
-            throw ERangeError(QStringLiteral("GenerarRMT: la secuencia de %1.%2 de la empresa %3 llegó a su "
-                                             "máximo (%4)")
-                                  .arg(pStTabla, pStColumna)
-                                  .arg(pSmCodEmpr)
-                                  .arg(INT32_MAX));
-        // A row whose last number is null is advanced in place: a second row for the same company and
-        // table would break the table's key.
-        if (hayFila)
-            query.SetSQL({QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = "
-                                         ":P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ")});
-        else
-            query.SetSQL({QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), "
-                                         ":P_RMT_MAXI) ")});
-        claves();
-        query.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(int32_t(nuevo));
-        query.ExecSQL();
-        if (propia)
-            db.Commit();
-        return int32_t(nuevo);
-    } catch (...) {
-        if (propia && db.InTransaction())
-            db.Rollback();
-        throw;
+        query.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(pStTabla);
+    };
+    if (db.Driver() == TDbDriver::PG) {
+        TParams llave;
+        llave.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(pSmCodEmpr);
+        llave.CreateParam(ftString, QStringLiteral("P_NOM_TABL"), ptInput).SetAsString(pStTabla);
+        db.ExecSQL(QStringLiteral("SELECT pg_advisory_xact_lock(:P_COD_EMPR, hashtext(UPPER(:P_NOM_TABL)))"),
+                   llave);
     }
+    query.SetSQL({QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  "
+                                 "(UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ")});
+    claves();
+    query.Open();
+    const bool hayFila = !query.IsEmpty();
+    const Variant ultimo = query.FieldByName(QStringLiteral("RMT_MAXI")).Value();
+    query.Close();
+
+    query.SetSQL({QStringLiteral(" SELECT MAX (") + pStColumna + QStringLiteral(") AS SECUENCIAL ") +
+                  QStringLiteral(" FROM ") + pStTabla + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ")});
+    query.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(pSmCodEmpr);
+    query.Open();
+    const TField &secuencial = query.FieldByName(QStringLiteral("SECUENCIAL"));
+    const int32_t mayor = secuencial.IsNull() ? 0 : secuencial.AsInteger();
+    query.Close();
+
+    int64_t nuevo = int64_t(mayor) + 1;
+    if (hayFila && !rtl::VarIsNull(ultimo))
+        nuevo = std::max<int64_t>(ultimo.AsInteger(), mayor) + 1;
+    // The numbers are 32-bit: past the last one nothing is stored, rather than wrapping around.
+    if (nuevo > INT32_MAX)
+        throw ERangeError(QStringLiteral("GenerarRMT: la secuencia de %1.%2 de la empresa %3 llegó a su "
+                                         "máximo (%4)")
+                              .arg(pStTabla, pStColumna)
+                              .arg(pSmCodEmpr)
+                              .arg(INT32_MAX));
+    // A row whose last number is null is advanced in place: a second row for the same company and
+    // table would break the table's key.
+    if (hayFila)
+        query.SetSQL({QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = "
+                                     ":P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ")});
+    else
+        query.SetSQL({QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), "
+                                     ":P_RMT_MAXI) ")});
+    claves();
+    query.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(int32_t(nuevo));
+    query.ExecSQL();
+    transaction.Commit();
+    return int32_t(nuevo);
 }

@@ -1,5 +1,6 @@
 #include "ugnlibre.h"
 
+#include "platform/db/dbtransaction.h"
 #include "platform/rtl/exception.h"
 
 #include <QCoreApplication>
@@ -336,7 +337,7 @@ bool TDtmGnLibre::AplicarLogCache()
         QryAplicarCache->SetSQL(
             {QStringLiteral("INSERT INTO GN_DLOGE (%1) VALUES (%2)")
                  .arg(nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))});
-        db.StartTransaction();
+        TDbTransaction transaction(db);
         QryCacheLog->WalkDelta([&](const TDeltaRecord &fila) {
             for (const TField *campo : columnas) {
                 TParam &param = QryAplicarCache->ParamByName(campo->FieldName());
@@ -346,18 +347,12 @@ bool TDtmGnLibre::AplicarLogCache()
             QryAplicarCache->ExecSQL();
             return false; // marked only once the transaction holds
         });
-        db.Commit();
+        transaction.Commit();
         QryCacheLog->CommitUpdates();
         gStErrLogCache.clear();
         return true;
     } catch (const Exception &e) {
         gStErrLogCache = e.Message;
-    }
-    try {
-        if (db.InTransaction())
-            db.Rollback();
-    } catch (const Exception &) {
-        // The reason of the failure is already kept; a connection that cannot roll back has lost it.
     }
     return false;
 }

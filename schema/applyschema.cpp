@@ -1,7 +1,8 @@
 #include "schemascripts.h"
 
 #include "platform/db/dbconnection.h"
-#include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -10,13 +11,11 @@ namespace {
 
 QSet<int> AppliedVersions(TDbConnection &connection)
 {
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SetSQL({QStringLiteral("SELECT VERSION FROM ZM_SCHEMA_VERSION")});
-    query.Open();
     QSet<int> versions;
-    for (; !query.Eof(); query.Next())
-        versions.insert(query.FieldByName(QStringLiteral("VERSION")).AsInteger());
+    ForEachRow(connection, QStringLiteral("SELECT VERSION FROM ZM_SCHEMA_VERSION"), {},
+               [&](const TDataSet &row) {
+                   versions.insert(row.FieldByName(QStringLiteral("VERSION")).AsInteger());
+               });
     return versions;
 }
 
@@ -31,26 +30,20 @@ void LockSchema(TDbConnection &connection)
 void ApplyScript(TDbConnection &connection, const QString &path)
 {
     const int version = SchemaScriptVersion(path);
-    connection.StartTransaction();
-    try {
-        LockSchema(connection);
-        if (!AppliedVersions(connection).contains(version)) {
-            for (const QString &statement : SchemaScriptStatements(path, SchemaDialect(connection.Driver())))
-                connection.ExecSQL(statement);
-            TParams params;
-            params.CreateParam(ftInteger, QStringLiteral("P_VERSION"), ptInput).SetAsInteger(version);
-            params.CreateParam(ftString, QStringLiteral("P_SCRIPT"), ptInput)
-                .SetAsString(QFileInfo(path).fileName());
-            connection.ExecSQL(QStringLiteral("INSERT INTO ZM_SCHEMA_VERSION (VERSION, SCRIPT, APPLIED_AT) "
-                                              "VALUES (:P_VERSION, :P_SCRIPT, CURRENT_TIMESTAMP)"),
-                               params);
-        }
-        connection.Commit();
-    } catch (...) {
-        if (connection.InTransaction())
-            connection.Rollback();
-        throw;
+    TDbTransaction transaction(connection);
+    LockSchema(connection);
+    if (!AppliedVersions(connection).contains(version)) {
+        for (const QString &statement : SchemaScriptStatements(path, SchemaDialect(connection.Driver())))
+            connection.ExecSQL(statement);
+        TParams params;
+        params.CreateParam(ftInteger, QStringLiteral("P_VERSION"), ptInput).SetAsInteger(version);
+        params.CreateParam(ftString, QStringLiteral("P_SCRIPT"), ptInput)
+            .SetAsString(QFileInfo(path).fileName());
+        connection.ExecSQL(QStringLiteral("INSERT INTO ZM_SCHEMA_VERSION (VERSION, SCRIPT, APPLIED_AT) "
+                                          "VALUES (:P_VERSION, :P_SCRIPT, CURRENT_TIMESTAMP)"),
+                           params);
     }
+    transaction.Commit();
 }
 
 } // namespace

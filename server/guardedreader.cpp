@@ -62,29 +62,15 @@ TGuardedReader::TGuardedReader(TServerDatabase &database, qint16 company, int ti
     if (Driver() == TDbDriver::SQLite) {
         m_sqliteGuard = std::make_unique<TSqliteReadGuard>(m_connection, company, timeoutMs);
     } else if (Driver() == TDbDriver::PG) {
-        m_connection.StartTransaction();
-        try {
-            m_connection.ExecSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
-            m_connection.ExecSQL(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeoutMs));
-        } catch (...) {
-            m_connection.Rollback();
-            throw;
-        }
+        m_readTransaction.emplace(m_connection);
+        m_connection.ExecSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
+        m_connection.ExecSQL(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeoutMs));
     } else {
         throw EReadOnlyQueryError(QStringLiteral("Base de datos sin consultas de solo lectura"));
     }
 }
 
-TGuardedReader::~TGuardedReader()
-{
-    if (!m_connection.InTransaction())
-        return;
-    try {
-        m_connection.Rollback();
-    } catch (const Exception &) {
-        // a connection lost mid-statement has nothing left to roll back; the next use reconnects
-    }
-}
+TGuardedReader::~TGuardedReader() = default;
 
 QString TGuardedReader::TableSource(const QString &table) const
 {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/db/dbtransaction.h"
 #include "platform/rtl/exception.h"
 #include "server/servercontext.h"
 
 #include <QSqlQuery>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TSqliteReadGuard;
 struct sqlite3_stmt;
@@ -70,4 +72,5 @@ private:
     TDbConnection &m_connection;
     const qint16 m_company;
     std::unique_ptr<TSqliteReadGuard> m_sqliteGuard;
+    std::optional<TDbTransaction> m_readTransaction; // PostgreSQL's, never committed
 };

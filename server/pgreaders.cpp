@@ -1,6 +1,8 @@
 #include "server/pgreaders.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 #include "server/readcatalog.h"
 #include "server/servercontext.h"
 
@@ -94,17 +96,12 @@ void CreateRole(TDbConnection &owner, const QByteArray &key, qint16 company)
                                  "NOREPLICATION NOBYPASSRLS PASSWORD '%2'")
                       .arg(role, Password(key, role)));
     // A membership granted by hand would be a way out: take every one back.
-    TDbQuery memberships;
-    memberships.SetConnection(&owner);
-    memberships.SetSQL(
-        {QStringLiteral("SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                        "JOIN pg_roles r ON r.oid = m.member WHERE r.rolname = '%1'")
-             .arg(role)});
-    memberships.Open();
     QStringList granted;
-    for (; !memberships.Eof(); memberships.Next())
-        granted << QuotedIdentifier(memberships.Fields()[0]->AsString());
-    memberships.Close();
+    ForEachRow(owner,
+               QStringLiteral("SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                              "JOIN pg_roles r ON r.oid = m.member WHERE r.rolname = '%1'")
+                   .arg(role),
+               {}, [&](const TDataSet &row) { granted << QuotedIdentifier(row.Fields()[0]->AsString()); });
     for (const QString &group : granted)
         owner.ExecSQL(QStringLiteral("REVOKE %1 FROM %2").arg(group, role));
 
@@ -125,7 +122,7 @@ void CreateRole(TDbConnection &owner, const QByteArray &key, qint16 company)
 // Returns the key.
 QByteArray SetUp(TDbConnection &owner, const QList<qint16> &companies)
 {
-    owner.StartTransaction();
+    TDbTransaction transaction(owner);
     try {
         owner.ExecSQL(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SetupLockKey));
         const QByteArray key = ReaderKey(owner);
@@ -133,10 +130,10 @@ QByteArray SetUp(TDbConnection &owner, const QList<qint16> &companies)
             CreateViews(owner, company);
             CreateRole(owner, key, company);
         }
-        owner.Commit();
+        transaction.Commit();
         return key;
     } catch (const EDatabaseError &e) {
-        owner.Rollback();
+        transaction.Rollback();
         throw EDatabaseError(
             QStringLiteral("No se pudo preparar la lectura de la empresa en PostgreSQL (el usuario "
                            "de la base de datos necesita CREATEROLE): ") +
@@ -181,14 +178,9 @@ QString Schema(qint16 company)
 
 void Prepare(TDbConnection &owner)
 {
-    TDbQuery query;
-    query.SetConnection(&owner);
-    query.SetSQL({QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE ORDER BY COD_EMPR")});
-    query.Open();
     QList<qint16> companies;
-    for (; !query.Eof(); query.Next())
-        companies << qint16(query.Fields()[0]->AsInteger());
-    query.Close();
+    ForEachRow(owner, QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE ORDER BY COD_EMPR"), {},
+               [&](const TDataSet &row) { companies << qint16(row.Fields()[0]->AsInteger()); });
     QMutexLocker lock(&s_mutex);
     s_keys.insert(DatabaseKey(owner), SetUp(owner, companies));
     for (qint16 company : companies)

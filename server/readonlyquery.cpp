@@ -1,6 +1,7 @@
 #include "server/readonlyquery.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
 #include "platform/db/dbvalues.h"
 #include "platform/db/dialect.h"
 #include "server/hoursplan.h"
@@ -133,17 +134,16 @@ const TTextQueryCatalog &ReadableCatalog(TDbConnection &connection)
         return *catalog;
     TTextQueryCatalog read;
     for (const TReadableTable &table : ReadableTables) {
-        TDbQuery columns;
-        columns.SetConnection(&connection);
-        columns.SetSQL({connection.Driver() == TDbDriver::PG
-                            ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                             "table_schema = 'public' AND table_name = LOWER(:P_TABLA)")
-                            : QStringLiteral("SELECT name FROM pragma_table_info(:P_TABLA)")});
-        columns.ParamByName(QStringLiteral("P_TABLA")).SetAsString(QLatin1String(table.Name));
-        columns.Open();
+        TParams name;
+        name.CreateParam(ftString, QStringLiteral("P_TABLA"), ptInput).SetAsString(QLatin1String(table.Name));
         TTextQueryCatalog::TTable entry{QLatin1String(table.Name), table.PerCompany, {}};
-        for (; !columns.Eof(); columns.Next())
-            entry.Columns << columns.Fields()[0]->AsString().toUpper();
+        ForEachRow(connection,
+                   connection.Driver() == TDbDriver::PG
+                       ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                        "table_schema = 'public' AND table_name = LOWER(:P_TABLA)")
+                       : QStringLiteral("SELECT name FROM pragma_table_info(:P_TABLA)"),
+                   name,
+                   [&](const TDataSet &row) { entry.Columns << row.Fields()[0]->AsString().toUpper(); });
         read.Tables << entry;
     }
     catalog = std::move(read);

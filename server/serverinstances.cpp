@@ -1,6 +1,7 @@
 #include "server/serverinstances.h"
 
-#include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 #include "server/process/runclaim.h"
 #include "server/process/runregistry.h"
 #include "server/sessionregistry.h"
@@ -114,24 +115,22 @@ bool TServerInstances::Renew(qint32 number)
 
 QList<TServerInstance> TServerInstances::Dead()
 {
-    TDbQuery query;
-    query.SetConnection(&m_connection);
-    query.SQL() << QStringLiteral("SELECT RMT_SERV, NOM_HOST, NRO_PROC, IDE_PROC, CASE WHEN FEC_LATI < ") +
-                       utcClock(m_connection.Driver(), QStringLiteral("P_PLAZO")) +
-                       QStringLiteral(
-                           " THEN 1 ELSE 0 END AS VENCIDO FROM GN_SERVI WHERE RMT_SERV <> :P_RMT_SERV");
-    query.ParamByName(QStringLiteral("P_PLAZO")).SetAsFloat(-m_leaseMs / 1000.0);
-    query.ParamByName(QStringLiteral("P_RMT_SERV")).SetAsInteger(s_current);
-    query.Open();
+    TParams params = numberParam(s_current);
+    params.CreateParam(ftFloat, QStringLiteral("P_PLAZO"), ptInput).SetAsFloat(-m_leaseMs / 1000.0);
     QList<TServerInstance> dead;
-    for (query.First(); !query.Eof(); query.Next()) {
-        const TServerInstance instance{query.FieldByName(QStringLiteral("RMT_SERV")).AsInteger(),
-                                       query.FieldByName(QStringLiteral("NOM_HOST")).AsString().trimmed(),
-                                       query.FieldByName(QStringLiteral("NRO_PROC")).AsInteger(),
-                                       query.FieldByName(QStringLiteral("IDE_PROC")).AsString().trimmed()};
-        if (IsGone(instance, query.FieldByName(QStringLiteral("VENCIDO")).AsInteger() == 1))
-            dead << instance;
-    }
+    ForEachRow(
+        m_connection,
+        QStringLiteral("SELECT RMT_SERV, NOM_HOST, NRO_PROC, IDE_PROC, CASE WHEN FEC_LATI < ") +
+            utcClock(m_connection.Driver(), QStringLiteral("P_PLAZO")) +
+            QStringLiteral(" THEN 1 ELSE 0 END AS VENCIDO FROM GN_SERVI WHERE RMT_SERV <> :P_RMT_SERV"),
+        params, [&](const TDataSet &row) {
+            const TServerInstance instance{row.FieldByName(QStringLiteral("RMT_SERV")).AsInteger(),
+                                           row.FieldByName(QStringLiteral("NOM_HOST")).AsString().trimmed(),
+                                           row.FieldByName(QStringLiteral("NRO_PROC")).AsInteger(),
+                                           row.FieldByName(QStringLiteral("IDE_PROC")).AsString().trimmed()};
+            if (IsGone(instance, row.FieldByName(QStringLiteral("VENCIDO")).AsInteger() == 1))
+                dead << instance;
+        });
     return dead;
 }
 
@@ -145,17 +144,12 @@ bool TServerInstances::IsGone(const TServerInstance &instance, bool leaseExpired
 TReleasedInstance TServerInstances::Release(qint32 number)
 {
     TReleasedInstance released;
-    m_connection.StartTransaction();
-    try {
-        released.Sessions = TSessionRegistry(m_connection).CloseAllOf(number);
-        released.Runs = TRunRegistry::EndRunsOf(m_connection, number);
-        TRunClaim::EndClaimsOf(m_connection, number);
-        m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_SERVI WHERE RMT_SERV = :P_RMT_SERV"),
-                             numberParam(number));
-        m_connection.Commit();
-    } catch (...) {
-        m_connection.Rollback();
-        throw;
-    }
+    TDbTransaction transaction(m_connection);
+    released.Sessions = TSessionRegistry(m_connection).CloseAllOf(number);
+    released.Runs = TRunRegistry::EndRunsOf(m_connection, number);
+    TRunClaim::EndClaimsOf(m_connection, number);
+    m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_SERVI WHERE RMT_SERV = :P_RMT_SERV"),
+                         numberParam(number));
+    transaction.Commit();
     return released;
 }

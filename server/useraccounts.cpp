@@ -1,6 +1,8 @@
 #include "server/useraccounts.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 #include "server/passwordhash.h"
 
 #include <limits>
@@ -42,28 +44,22 @@ void TUserAccounts::AddUser(const QString &code, const QString &password, const 
     params.CreateParam(ftString, QStringLiteral("P_TIP_USUA"), ptInput).SetAsString(userType);
     params.CreateParam(ftString, QStringLiteral("P_HAS_PASS"), ptInput)
         .SetAsString(PasswordHash::Make(password));
-    m_connection.StartTransaction();
-    try {
-        m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_USEMP WHERE COD_USUA = :P_COD_USUA"), params);
-        m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_USUAR WHERE COD_USUA = :P_COD_USUA"), params);
+    TDbTransaction transaction(m_connection);
+    m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_USEMP WHERE COD_USUA = :P_COD_USUA"), params);
+    m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_USUAR WHERE COD_USUA = :P_COD_USUA"), params);
+    m_connection.ExecSQL(
+        QStringLiteral("INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, TIP_USUA, HAS_PASS, EST_USUA, ACT_USUA, "
+                       "ACT_HORA, ACT_ESTA) VALUES (:P_COD_USUA, :P_COD_USUA, :P_TIP_USUA, :P_HAS_PASS, 'A', "
+                       "'SISTEMA', CURRENT_TIMESTAMP, 'A')"),
+        params);
+    for (qint16 company : companies) {
+        TParams link = CodeParam(code);
+        link.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(company);
         m_connection.ExecSQL(
-            QStringLiteral(
-                "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, TIP_USUA, HAS_PASS, EST_USUA, ACT_USUA, "
-                "ACT_HORA, ACT_ESTA) VALUES (:P_COD_USUA, :P_COD_USUA, :P_TIP_USUA, :P_HAS_PASS, 'A', "
-                "'SISTEMA', CURRENT_TIMESTAMP, 'A')"),
-            params);
-        for (qint16 company : companies) {
-            TParams link = CodeParam(code);
-            link.CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput).SetAsSmallInt(company);
-            m_connection.ExecSQL(
-                QStringLiteral("INSERT INTO GN_USEMP (COD_USUA, COD_EMPR) VALUES (:P_COD_USUA, :P_COD_EMPR)"),
-                link);
-        }
-        m_connection.Commit();
-    } catch (...) {
-        m_connection.Rollback();
-        throw;
+            QStringLiteral("INSERT INTO GN_USEMP (COD_USUA, COD_EMPR) VALUES (:P_COD_USUA, :P_COD_EMPR)"),
+            link);
     }
+    transaction.Commit();
 }
 
 std::optional<QString> TUserAccounts::storedHash(const QString &code, QString *type)
@@ -96,16 +92,14 @@ std::optional<TUserAccount> TUserAccounts::Verify(const QString &code, const QSt
     if (!stored || !matches)
         return std::nullopt;
     account.Code = code;
-    TDbQuery query;
-    query.SetConnection(&m_connection);
-    query.SetSQL(
-        {QStringLiteral("SELECT e.COD_EMPR, e.NOM_EMPR FROM GN_USEMP u, GN_EMPRE e "
-                        "WHERE u.COD_EMPR = e.COD_EMPR AND u.COD_USUA = :P_COD_USUA ORDER BY e.COD_EMPR")});
-    query.ParamByName(QStringLiteral("P_COD_USUA")).SetAsString(code);
-    query.Open();
-    for (; !query.Eof(); query.Next())
-        account.Companies.append({qint16(query.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()),
-                                  query.FieldByName(QStringLiteral("NOM_EMPR")).AsString()});
+    ForEachRow(
+        m_connection,
+        QStringLiteral("SELECT e.COD_EMPR, e.NOM_EMPR FROM GN_USEMP u, GN_EMPRE e "
+                       "WHERE u.COD_EMPR = e.COD_EMPR AND u.COD_USUA = :P_COD_USUA ORDER BY e.COD_EMPR"),
+        CodeParam(code), [&](const TDataSet &row) {
+            account.Companies.append({qint16(row.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()),
+                                      row.FieldByName(QStringLiteral("NOM_EMPR")).AsString()});
+        });
     return account;
 }
 

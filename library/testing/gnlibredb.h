@@ -6,6 +6,7 @@
 // includes the shared cases.
 
 #include "library/ugnlibre.h"
+#include "platform/db/dbrows.h"
 #include "schema/schemascripts.h"
 
 #include <QCoreApplication>
@@ -86,17 +87,13 @@ protected:
     // Rows of a statement on the caller's connection, every value as text.
     std::vector<QStringList> Filas(const QString &sql)
     {
-        TDbQuery query;
-        query.SetConnection(conexion.get());
-        query.SetSQL({sql});
-        query.Open();
         std::vector<QStringList> filas;
-        for (; !query.Eof(); query.Next()) {
+        ForEachRow(*conexion, sql, {}, [&](const TDataSet &row) {
             QStringList fila;
-            for (const TField *campo : query.Fields())
+            for (const TField *campo : row.Fields())
                 fila << campo->AsString();
             filas.push_back(fila);
-        }
+        });
         return filas;
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/dbcolumns.h"
 #include "platform/db/dbstatement.h"
+#include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 #include "platform/db/dialect.h"
 #include "platform/db/identifier.h"
@@ -281,33 +282,21 @@ int TDbQuery::ApplyUpdates(int maxErrors)
     TDbConnection &db = connection();
     db.EnsureConnected();
     const TDbDriver driver = db.Driver();
-    const bool ownTransaction = !db.InTransaction();
-    if (ownTransaction)
-        db.StartTransaction();
+    TDbTransaction transaction(db, TDbTransaction::JoinActive);
 
     std::vector<TBookmark> written;
-    try {
-        WalkDelta([&](const TDeltaRecord &change) {
-            if (maxErrors >= 0 && int(m_updateErrors.size()) > maxErrors)
-                return false;
-            if (applyChange(change, table, driver))
-                written.push_back(change.Bookmark());
-            return false; // marked only once the transaction holds
-        });
-    } catch (...) {
-        if (ownTransaction && db.InTransaction())
-            db.Rollback();
-        throw;
-    }
+    WalkDelta([&](const TDeltaRecord &change) {
+        if (maxErrors >= 0 && int(m_updateErrors.size()) > maxErrors)
+            return false;
+        if (applyChange(change, table, driver))
+            written.push_back(change.Bookmark());
+        return false; // marked only once the transaction holds
+    });
     const int failures = int(m_updateErrors.size());
-    if (ownTransaction) {
-        if (maxErrors < 0 || failures <= maxErrors) {
-            db.Commit();
-            for (const TBookmark record : written)
-                MarkApplied(record);
-        } else {
-            db.Rollback();
-        }
+    if (transaction.Owned() && (maxErrors < 0 || failures <= maxErrors)) {
+        transaction.Commit();
+        for (const TBookmark record : written)
+            MarkApplied(record);
     }
     return failures;
 }

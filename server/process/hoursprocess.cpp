@@ -1,6 +1,7 @@
 #include "server/process/hoursprocess.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbtransaction.h"
 #include "server/process/hoursrun.h"
 #include "server/process/payrollload.h"
 #include "server/process/runclaim.h"
@@ -17,17 +18,14 @@ namespace {
 // (empty when written). A failing log must not hide the fault that led here, so its error only follows.
 QString writeLog(const TCallContext &context, const TRunErrorLog &log)
 {
-    TDbConnection *connection = nullptr;
     try {
-        connection = &context.Database->ThreadConnection();
-        connection->Rollback();
-        connection->StartTransaction();
-        log.Write(*connection, rtl::Now());
-        connection->Commit();
+        TDbConnection &connection = context.Database->ThreadConnection();
+        connection.Rollback();
+        TDbTransaction transaction(connection);
+        log.Write(connection, rtl::Now());
+        transaction.Commit();
         return {};
     } catch (const Exception &e) {
-        if (connection)
-            connection->Rollback();
         return e.Message;
     }
 }

@@ -1,6 +1,6 @@
 #include "server/process/hourssummary.h"
 
-#include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
 #include "platform/db/dbstatement.h"
 #include "platform/db/dbvalues.h"
 #include "platform/rtl/numbers.h"
@@ -64,25 +64,25 @@ TPrototypeSummary *summaryOf(std::vector<TPrototypeSummary> &summaries, int16_t 
 void readPeriodReplaced(TDbConnection &connection, const THoursRequest &request, int16_t company,
                         std::vector<TPrototypeSummary> &summaries)
 {
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SQL() << QStringLiteral("SELECT COD_PROT, GUI_PROC, COUNT(*) AS FILAS, MAX(ACT_HORA) AS PUBLICADO"
-                                  " FROM NM_NOVHO WHERE COD_EMPR = :PSM_COD_EMPR AND FEC_DESD = :PDT_FEC_DESD"
-                                  " AND FEC_HAST = :PDT_FEC_HAST"
-                                  " AND (COD_PROT = :PSM_COD_PROH OR COD_PROT = :PSM_COD_PROS)"
-                                  " GROUP BY COD_PROT, GUI_PROC");
-    query.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(company);
-    query.ParamByName(QStringLiteral("PDT_FEC_DESD")).SetAsDate(request.FecInic);
-    query.ParamByName(QStringLiteral("PDT_FEC_HAST")).SetAsDate(request.FecFina);
-    query.ParamByName(QStringLiteral("PSM_COD_PROH")).SetAsSmallInt(request.CodProH);
-    query.ParamByName(QStringLiteral("PSM_COD_PROS")).SetAsSmallInt(request.CodProS);
-    query.Open();
-    for (query.First(); !query.Eof(); query.Next())
-        if (TPrototypeSummary *summary =
-                summaryOf(summaries, int16_t(query.FieldByName(QStringLiteral("COD_PROT")).AsInteger())))
-            summary->AddReplaced(query.FieldByName(QStringLiteral("GUI_PROC")).AsString(),
-                                 query.FieldByName(QStringLiteral("FILAS")).AsInteger(),
-                                 publishedAt(query.FieldByName(QStringLiteral("PUBLICADO"))));
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput).SetAsSmallInt(company);
+    params.CreateParam(ftDate, QStringLiteral("PDT_FEC_DESD"), ptInput).SetAsDate(request.FecInic);
+    params.CreateParam(ftDate, QStringLiteral("PDT_FEC_HAST"), ptInput).SetAsDate(request.FecFina);
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROH"), ptInput).SetAsSmallInt(request.CodProH);
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROS"), ptInput).SetAsSmallInt(request.CodProS);
+    ForEachRow(connection,
+               QStringLiteral("SELECT COD_PROT, GUI_PROC, COUNT(*) AS FILAS, MAX(ACT_HORA) AS PUBLICADO"
+                              " FROM NM_NOVHO WHERE COD_EMPR = :PSM_COD_EMPR AND FEC_DESD = :PDT_FEC_DESD"
+                              " AND FEC_HAST = :PDT_FEC_HAST"
+                              " AND (COD_PROT = :PSM_COD_PROH OR COD_PROT = :PSM_COD_PROS)"
+                              " GROUP BY COD_PROT, GUI_PROC"),
+               params, [&](const TDataSet &row) {
+                   if (TPrototypeSummary *summary = summaryOf(
+                           summaries, int16_t(row.FieldByName(QStringLiteral("COD_PROT")).AsInteger())))
+                       summary->AddReplaced(row.FieldByName(QStringLiteral("GUI_PROC")).AsString(),
+                                            row.FieldByName(QStringLiteral("FILAS")).AsInteger(),
+                                            publishedAt(row.FieldByName(QStringLiteral("PUBLICADO"))));
+               });
 }
 
 // The published row of a row's key, which a run of a filtered list replaces.

@@ -12,7 +12,8 @@ const QByteArray UpsertTable = "NM_TNOVH";
 
 TPgPayrollLoad::TPgPayrollLoad(TDbConnection &connection, TPayrollRun run)
     : m_connection(connection), m_run(std::move(run)),
-      m_copyColumns((RowColumns + RunColumns).join(QStringLiteral(", ")).toLatin1())
+      m_copyColumns((RowColumns + RunColumns).join(QStringLiteral(", ")).toLatin1()),
+      m_transaction(connection)
 {
     TPgCopy::AppendSmallint(m_runValues, m_run.CodEmpr);
     TPgCopy::AppendTimestamp(m_runValues, m_run.FecDesd);
@@ -23,21 +24,13 @@ TPgPayrollLoad::TPgPayrollLoad(TDbConnection &connection, TPayrollRun run)
     TPgCopy::AppendTimestamp(m_runValues, rtl::Now());
     TPgCopy::AppendText(m_runValues, "A");
     m_batch.reserve(BatchBytes + 1024);
-    m_connection.StartTransaction();
-    m_open = true;
-    try {
-        DeleteReplaced(m_connection, m_run);
-    } catch (...) {
-        m_connection.Rollback();
-        throw;
-    }
+    DeleteReplaced(m_connection, m_run);
 }
 
 TPgPayrollLoad::~TPgPayrollLoad()
 {
     m_copy.reset();
-    if (m_open)
-        m_connection.Rollback();
+    m_transaction.Rollback();
 }
 
 void TPgPayrollLoad::Add(const THoursRow &row, int16_t codProt)
@@ -100,8 +93,7 @@ int TPgPayrollLoad::Publish(const std::function<void(int)> &written)
 {
     endBatch();
     written(m_rows);
-    m_connection.Commit();
-    m_open = false;
+    m_transaction.Commit();
     return m_rows;
 }
 
@@ -111,7 +103,5 @@ void TPgPayrollLoad::Discard()
     m_batch.clear();
     m_sent = 0;
     m_rows = 0;
-    if (m_open)
-        m_connection.Rollback();
-    m_open = false;
+    m_transaction.Rollback();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/dbtransaction.h"
 #include "server/process/payrollload.h"
 
 class TPgCopy;
@@ -36,7 +37,7 @@ private:
     QByteArray m_batch;
     qsizetype m_sent = 0;
     int m_rows = 0;
-    bool m_open = false; // the transaction
+    TDbTransaction m_transaction;
     QString m_contract;
     QByteArray m_contractText;
 };

@@ -1,6 +1,8 @@
 #include "server/process/runclaim.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 #include "server/pendingwrites.h"
 #include "server/serverinstances.h"
 
@@ -39,7 +41,7 @@ QString dateText(const TField &field)
 }
 
 // Why a run is refused: the live run that holds its session or an overlapping period.
-QString refusal(TDbQuery &holder, const TRunIdentity &identity, const THoursRequest &request)
+QString refusal(const TDataSet &holder, const TRunIdentity &identity, const THoursRequest &request)
 {
     const auto field = [&holder](const char *name) -> const TField & {
         return holder.FieldByName(QLatin1String(name));
@@ -70,33 +72,30 @@ QString refusal(TDbQuery &holder, const TRunIdentity &identity, const THoursRequ
 void refuseLiveHolders(TDbConnection &connection, const TParams &params, const TRunIdentity &identity,
                        const THoursRequest &request)
 {
-    TDbQuery holders;
-    holders.SetConnection(&connection);
-    holders.SQL() << QStringLiteral(
-        "SELECT e.GUI_PROC, e.RMT_IPRO, e.COD_USUA, e.FEC_DESD, e.FEC_HAST, e.FEC_INIC, e.RMT_SERV,"
-        " s.NOM_HOST, s.NRO_PROC, s.IDE_PROC,"
-        " CASE WHEN s.RMT_SERV IS NULL THEN 0 ELSE 1 END AS REGISTRADO"
-        " FROM GN_EJECU e LEFT JOIN GN_SERVI s ON s.RMT_SERV = e.RMT_SERV"
-        " WHERE e.COD_EMPR = :PSM_COD_EMPR AND (e.RMT_IPRO = :PIN_RMT_IPRO OR e.GUI_PROC = :PST_GUI_PROC"
-        "   OR (e.FEC_DESD <= :PDT_FEC_HAST AND e.FEC_HAST >= :PDT_FEC_DESD))");
-    for (const char *name : {"PSM_COD_EMPR", "PST_GUI_PROC", "PIN_RMT_IPRO", "PDT_FEC_DESD", "PDT_FEC_HAST"})
-        holders.ParamByName(QLatin1String(name)) = params.ParamByName(QLatin1String(name));
-    holders.Open();
-    for (holders.First(); !holders.Eof(); holders.Next()) {
-        const TServerInstance holder{holders.FieldByName(QStringLiteral("RMT_SERV")).AsInteger(),
-                                     holders.FieldByName(QStringLiteral("NOM_HOST")).AsString().trimmed(),
-                                     holders.FieldByName(QStringLiteral("NRO_PROC")).AsInteger(),
-                                     holders.FieldByName(QStringLiteral("IDE_PROC")).AsString().trimmed()};
-        const bool live = holders.FieldByName(QStringLiteral("REGISTRADO")).AsInteger() == 1 &&
-                          !TServerInstances::IsGone(holder, false);
-        if (live)
-            throw ERunClaimed(refusal(holders, identity, request));
-        // a server that died left it; the heartbeats release the rest of what it held
-        connection.ExecSQL(QStringLiteral("DELETE FROM GN_EJECU") + ThisClaim,
-                           runParams(identity.CodEmpr,
-                                     holders.FieldByName(QStringLiteral("GUI_PROC")).AsString(),
-                                     holder.Number));
-    }
+    ForEachRow(
+        connection,
+        QStringLiteral(
+            "SELECT e.GUI_PROC, e.RMT_IPRO, e.COD_USUA, e.FEC_DESD, e.FEC_HAST, e.FEC_INIC, e.RMT_SERV,"
+            " s.NOM_HOST, s.NRO_PROC, s.IDE_PROC,"
+            " CASE WHEN s.RMT_SERV IS NULL THEN 0 ELSE 1 END AS REGISTRADO"
+            " FROM GN_EJECU e LEFT JOIN GN_SERVI s ON s.RMT_SERV = e.RMT_SERV"
+            " WHERE e.COD_EMPR = :PSM_COD_EMPR AND (e.RMT_IPRO = :PIN_RMT_IPRO OR e.GUI_PROC = :PST_GUI_PROC"
+            "   OR (e.FEC_DESD <= :PDT_FEC_HAST AND e.FEC_HAST >= :PDT_FEC_DESD))"),
+        params, [&](const TDataSet &row) {
+            const TServerInstance holder{row.FieldByName(QStringLiteral("RMT_SERV")).AsInteger(),
+                                         row.FieldByName(QStringLiteral("NOM_HOST")).AsString().trimmed(),
+                                         row.FieldByName(QStringLiteral("NRO_PROC")).AsInteger(),
+                                         row.FieldByName(QStringLiteral("IDE_PROC")).AsString().trimmed()};
+            const bool live = row.FieldByName(QStringLiteral("REGISTRADO")).AsInteger() == 1 &&
+                              !TServerInstances::IsGone(holder, false);
+            if (live)
+                throw ERunClaimed(refusal(row, identity, request));
+            // a server that died left it; the heartbeats release the rest of what it held
+            connection.ExecSQL(QStringLiteral("DELETE FROM GN_EJECU") + ThisClaim,
+                               runParams(identity.CodEmpr,
+                                         row.FieldByName(QStringLiteral("GUI_PROC")).AsString(),
+                                         holder.Number));
+        });
 }
 
 } // namespace
@@ -110,27 +109,20 @@ TRunClaim::TRunClaim(const TCallContext &context, const TRunIdentity &identity, 
     params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_IPRO"), ptInput).SetAsInteger(identity.SessionId);
     params.CreateParam(ftDate, QStringLiteral("PDT_FEC_DESD"), ptInput).SetAsDate(request.FecInic);
     params.CreateParam(ftDate, QStringLiteral("PDT_FEC_HAST"), ptInput).SetAsDate(request.FecFina);
-    connection.StartTransaction();
-    try {
-        lockCompany(connection, params);
-        refuseLiveHolders(connection, params, identity, request);
-        params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROH"), ptInput)
-            .SetAsSmallInt(request.CodProH);
-        params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROS"), ptInput)
-            .SetAsSmallInt(request.CodProS);
-        params.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput).SetAsString(identity.CodUsua);
-        params.CreateParam(ftDateTime, QStringLiteral("PDT_FEC_INIC"), ptInput).SetAsDateTime(rtl::Now());
-        connection.ExecSQL(
-            QStringLiteral("INSERT INTO GN_EJECU (COD_EMPR, GUI_PROC, FEC_DESD, FEC_HAST, COD_PROH, COD_PROS,"
-                           " RMT_IPRO, COD_USUA, RMT_SERV, FEC_INIC, IND_CANC) VALUES (:PSM_COD_EMPR,"
-                           " :PST_GUI_PROC, :PDT_FEC_DESD, :PDT_FEC_HAST, :PSM_COD_PROH, :PSM_COD_PROS,"
-                           " :PIN_RMT_IPRO, :PST_COD_USUA, :PIN_RMT_SERV, :PDT_FEC_INIC, 'N')"),
-            params);
-        connection.Commit();
-    } catch (...) {
-        connection.Rollback();
-        throw;
-    }
+    TDbTransaction transaction(connection);
+    lockCompany(connection, params);
+    refuseLiveHolders(connection, params, identity, request);
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROH"), ptInput).SetAsSmallInt(request.CodProH);
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROS"), ptInput).SetAsSmallInt(request.CodProS);
+    params.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput).SetAsString(identity.CodUsua);
+    params.CreateParam(ftDateTime, QStringLiteral("PDT_FEC_INIC"), ptInput).SetAsDateTime(rtl::Now());
+    connection.ExecSQL(
+        QStringLiteral("INSERT INTO GN_EJECU (COD_EMPR, GUI_PROC, FEC_DESD, FEC_HAST, COD_PROH, COD_PROS,"
+                       " RMT_IPRO, COD_USUA, RMT_SERV, FEC_INIC, IND_CANC) VALUES (:PSM_COD_EMPR,"
+                       " :PST_GUI_PROC, :PDT_FEC_DESD, :PDT_FEC_HAST, :PSM_COD_PROH, :PSM_COD_PROS,"
+                       " :PIN_RMT_IPRO, :PST_COD_USUA, :PIN_RMT_SERV, :PDT_FEC_INIC, 'N')"),
+        params);
+    transaction.Commit();
     m_watcher.reset(QThread::create([this] { watch(); }));
     m_watcher->start();
     QMutexLocker lock(&s_localMutex);

@@ -1,6 +1,7 @@
 #include "server/process/runerrorlog.h"
 
 #include "platform/db/dbstatement.h"
+#include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 
 #include <QSqlError>
@@ -40,13 +41,8 @@ void TRunErrorLog::Flush(TDbConnection &connection, TDateTime fecProc)
 {
     if (m_entries.isEmpty())
         return;
-    connection.StartTransaction();
-    try {
-        Write(connection, fecProc);
-        connection.Commit();
-    } catch (...) {
-        connection.Rollback();
-        throw;
-    }
+    TDbTransaction transaction(connection);
+    Write(connection, fecProc);
+    transaction.Commit();
     m_entries.clear();
 }

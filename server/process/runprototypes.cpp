@@ -1,19 +1,17 @@
 #include "server/process/runprototypes.h"
 
-#include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
 
 namespace {
 
-// Opens a statement on the prototypes of the request's company.
-void openOnPrototypes(TDbQuery &query, TDbConnection &connection, const QString &text,
-                      const THoursRequest &request, int16_t company)
+// The parameters of a statement on the prototypes of the request's company.
+TParams prototypeParams(const THoursRequest &request, int16_t company)
 {
-    query.SetConnection(&connection);
-    query.SQL() << text;
-    query.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(company);
-    query.ParamByName(QStringLiteral("PSM_COD_PROH")).SetAsSmallInt(request.CodProH);
-    query.ParamByName(QStringLiteral("PSM_COD_PROS")).SetAsSmallInt(request.CodProS);
-    query.Open();
+    TParams params;
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput).SetAsSmallInt(company);
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROH"), ptInput).SetAsSmallInt(request.CodProH);
+    params.CreateParam(ftSmallint, QStringLiteral("PSM_COD_PROS"), ptInput).SetAsSmallInt(request.CodProS);
+    return params;
 }
 
 const QString ChosenPrototypes = QStringLiteral(
@@ -23,13 +21,12 @@ const QString ChosenPrototypes = QStringLiteral(
 
 TRunPrototypes::TRunPrototypes(TDbConnection &connection, const THoursRequest &request, int16_t company)
 {
-    TDbQuery known;
-    openOnPrototypes(known, connection,
-                     QStringLiteral("SELECT COD_PROT, NOM_PROT FROM NM_TPROT") + ChosenPrototypes, request,
-                     company);
-    for (known.First(); !known.Eof(); known.Next())
-        m_names.insert(int16_t(known.FieldByName(QStringLiteral("COD_PROT")).AsInteger()),
-                       known.FieldByName(QStringLiteral("NOM_PROT")).AsString().trimmed());
+    const TParams params = prototypeParams(request, company);
+    ForEachRow(connection, QStringLiteral("SELECT COD_PROT, NOM_PROT FROM NM_TPROT") + ChosenPrototypes,
+               params, [&](const TDataSet &row) {
+                   m_names.insert(int16_t(row.FieldByName(QStringLiteral("COD_PROT")).AsInteger()),
+                                  row.FieldByName(QStringLiteral("NOM_PROT")).AsString().trimmed());
+               });
     for (const auto &[code, what] :
          {std::pair{request.CodProH, "de horas ordinarias"}, std::pair{request.CodProS, "de horas extra"}})
         if (!m_names.contains(code))
@@ -39,16 +36,13 @@ TRunPrototypes::TRunPrototypes(TDbConnection &connection, const THoursRequest &r
                     .arg(QLatin1String(what))
                     .arg(company));
 
-    TDbQuery concepts;
-    openOnPrototypes(concepts, connection,
-                     QStringLiteral("SELECT COD_PROT, COD_CONC FROM NM_PROTO") + ChosenPrototypes, request,
-                     company);
-    for (concepts.First(); !concepts.Eof(); concepts.Next()) {
-        const int payConcept = concepts.FieldByName(QStringLiteral("COD_CONC")).AsInteger();
-        const auto prototype = int16_t(concepts.FieldByName(QStringLiteral("COD_PROT")).AsInteger());
-        if (prototype == request.CodProH || !m_concepts.contains(payConcept))
-            m_concepts.insert(payConcept, prototype);
-    }
+    ForEachRow(connection, QStringLiteral("SELECT COD_PROT, COD_CONC FROM NM_PROTO") + ChosenPrototypes,
+               params, [&](const TDataSet &row) {
+                   const int payConcept = row.FieldByName(QStringLiteral("COD_CONC")).AsInteger();
+                   const auto prototype = int16_t(row.FieldByName(QStringLiteral("COD_PROT")).AsInteger());
+                   if (prototype == request.CodProH || !m_concepts.contains(payConcept))
+                       m_concepts.insert(payConcept, prototype);
+               });
 }
 
 std::optional<int16_t> TRunPrototypes::Of(int codConc) const

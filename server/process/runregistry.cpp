@@ -1,6 +1,8 @@
 #include "server/process/runregistry.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 #include "server/pendingwrites.h"
 #include "server/process/payrollload.h"
 #include "server/serverinstances.h"
@@ -95,22 +97,16 @@ void TRunRegistry::Start(int total, const QString &description)
     params.CreateParam(ftString, QStringLiteral("PST_GUI_PROC"), ptInput).SetAsString(m_runGuid);
     params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_SERV"), ptInput)
         .SetAsInteger(TServerInstances::Current());
-    m_connection.StartTransaction();
-    try {
-        m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_RGPRO") + KeyCondition, params);
-        m_connection.ExecSQL(
-            QStringLiteral(
-                "INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, "
-                "COD_PROG, RES_RGPR, DES_RGPR, FEC_RGPR, NUM_RGPR, GUI_PROC, RMT_SERV) "
-                "VALUES (:PIN_RMT_IPRO, :PSM_COD_EMPR, 0, '', 0, :PST_COD_USUA, :PST_COD_PROG, "
-                ":PST_RES_RGPR, :PST_DES_RGPR, :PDT_FEC_RGPR, :PDO_NUM_RGPR, :PST_GUI_PROC, "
-                "NULLIF(:PIN_RMT_SERV, 0))"),
-            params);
-        m_connection.Commit();
-    } catch (...) {
-        m_connection.Rollback();
-        throw;
-    }
+    TDbTransaction transaction(m_connection);
+    m_connection.ExecSQL(QStringLiteral("DELETE FROM GN_RGPRO") + KeyCondition, params);
+    m_connection.ExecSQL(
+        QStringLiteral("INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, "
+                       "COD_PROG, RES_RGPR, DES_RGPR, FEC_RGPR, NUM_RGPR, GUI_PROC, RMT_SERV) "
+                       "VALUES (:PIN_RMT_IPRO, :PSM_COD_EMPR, 0, '', 0, :PST_COD_USUA, :PST_COD_PROG, "
+                       ":PST_RES_RGPR, :PST_DES_RGPR, :PDT_FEC_RGPR, :PDO_NUM_RGPR, :PST_GUI_PROC, "
+                       "NULLIF(:PIN_RMT_SERV, 0))"),
+        params);
+    transaction.Commit();
     m_sinceReport.start();
 }
 
@@ -223,26 +219,25 @@ void TRunRegistry::writeLast(std::function<void(TDbConnection &)> write)
 
 int TRunRegistry::EndRunsOf(TDbConnection &connection, qint32 instance)
 {
-    TDbQuery rows;
-    rows.SetConnection(&connection);
-    rows.SQL() << QStringLiteral(
-        "SELECT COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, RES_RGPR, GUI_PROC FROM GN_RGPRO"
-        " WHERE RMT_SERV = :PIN_RMT_SERV");
-    rows.ParamByName(QStringLiteral("PIN_RMT_SERV")).SetAsInteger(instance);
-    rows.Open();
+    TParams server;
+    server.CreateParam(ftInteger, QStringLiteral("PIN_RMT_SERV"), ptInput).SetAsInteger(instance);
     int ended = 0;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        const TRunIdentity identity{int16_t(rows.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()),
-                                    rows.FieldByName(QStringLiteral("RMT_IPRO")).AsInteger(),
-                                    rows.FieldByName(QStringLiteral("COD_USUA")).AsString(),
-                                    rows.FieldByName(QStringLiteral("COD_PROG")).AsString()};
-        TParams params = keyParams(identity, rows.FieldByName(QStringLiteral("RES_RGPR")).AsString());
-        params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_SERV"), ptInput).SetAsInteger(instance);
-        const QString guid = rows.FieldByName(QStringLiteral("GUI_PROC")).AsString().trimmed();
-        ended +=
-            endRows(connection, params, endedDescription(connection, identity.CodEmpr, guid, Interrupted),
-                    KeyCondition + QStringLiteral(" AND RMT_SERV = :PIN_RMT_SERV"));
-    }
+    ForEachRow(
+        connection,
+        QStringLiteral("SELECT COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, RES_RGPR, GUI_PROC FROM GN_RGPRO"
+                       " WHERE RMT_SERV = :PIN_RMT_SERV"),
+        server, [&](const TDataSet &row) {
+            const TRunIdentity identity{int16_t(row.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()),
+                                        row.FieldByName(QStringLiteral("RMT_IPRO")).AsInteger(),
+                                        row.FieldByName(QStringLiteral("COD_USUA")).AsString(),
+                                        row.FieldByName(QStringLiteral("COD_PROG")).AsString()};
+            TParams params = keyParams(identity, row.FieldByName(QStringLiteral("RES_RGPR")).AsString());
+            params.CreateParam(ftInteger, QStringLiteral("PIN_RMT_SERV"), ptInput).SetAsInteger(instance);
+            const QString guid = row.FieldByName(QStringLiteral("GUI_PROC")).AsString().trimmed();
+            ended +=
+                endRows(connection, params, endedDescription(connection, identity.CodEmpr, guid, Interrupted),
+                        KeyCondition + QStringLiteral(" AND RMT_SERV = :PIN_RMT_SERV"));
+        });
     return ended;
 }
 

@@ -1,6 +1,7 @@
 #include "server/process/sqlitepayrollload.h"
 
 #include "platform/db/dbstatement.h"
+#include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 #include "platform/db/nativehandle.h"
 
@@ -102,8 +103,8 @@ int TSqlitePayrollLoad::Publish(const std::function<void(int)> &written)
     TParam &first = params.CreateParam(ftInteger, QStringLiteral("PIN_DESDE"), ptInput);
     TParam &last = params.CreateParam(ftInteger, QStringLiteral("PIN_HASTA"), ptInput);
 
-    m_connection.StartTransaction(); // the write lock, until the commit
-    try {
+    {
+        TDbTransaction transaction(m_connection); // the write lock, until the commit
         DeleteReplaced(m_connection, m_run);
         // The staged rows were numbered from 1 in the list's order, which is the order of the key.
         TDbStatement slice(
@@ -120,10 +121,7 @@ int TSqlitePayrollLoad::Publish(const std::function<void(int)> &written)
             slice.Exec(params);
             written(std::min(m_rows, done + SliceRows));
         }
-        m_connection.Commit();
-    } catch (...) {
-        m_connection.Rollback();
-        throw;
+        transaction.Commit();
     }
     exec("DELETE FROM temp.NM_TNOVH");
     return m_rows;

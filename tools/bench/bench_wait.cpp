@@ -4,6 +4,7 @@
 // process's user + system time against the run's wall time. The server is a process of its own, so
 // all of the CPU measured is the form's: its wait, the monitor and the run thread.
 
+#include "platform/db/dbtransaction.h"
 #include "platform/db/testing/pgcluster.h"
 #include "process/tests/servidorhoras.h"
 #include "server/testing/pgserversettings.h"
@@ -37,7 +38,7 @@ void loadHours()
 {
     const std::unique_ptr<TDbConnection> db = BaseDeDatos();
     LoadDemo(*db, {.Employees = BenchEmployees, .From = Desde, .Days = 1, .Errors = 0, .Warnings = 0});
-    db->StartTransaction();
+    TDbTransaction transaction(*db);
     for (int day = 1; day < BenchDays; ++day) {
         TParams params;
         params.CreateParam(ftDate, QStringLiteral("PDT_PRIMERO"), ptInput)
@@ -51,7 +52,7 @@ void loadHours()
                                    "WHERE COD_EMPR = 1 AND FEC_ACUM = :PDT_PRIMERO"),
                     params);
     }
-    db->Commit();
+    transaction.Commit();
 }
 
 // The whole range with both prototypes, listed with the query button as a user would.

@@ -2,7 +2,7 @@
 
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbstatement.h"
-#include "tools/bench/scopedtransaction.h"
+#include "platform/db/dbtransaction.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -81,7 +81,7 @@ int THoursJob::InsertSelect(TDbConnection &connection) const
                        " GROUP BY a.COD_EMPR, a.COD_EMPL, a.NRO_CONT, a.COD_CONC, a.FEC_INIC, a.FEC_FINA,"
                        " p.COD_PROT")
             .arg(runValues(connection.Driver()), HoursSource);
-    TScopedTransaction transaction(connection);
+    TDbTransaction transaction(connection);
     const int rows = connection.ExecSQL(text, params());
     transaction.Commit();
     return rows;

@@ -2,7 +2,7 @@
 
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbstatement.h"
-#include "tools/bench/scopedtransaction.h"
+#include "platform/db/dbtransaction.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -85,7 +85,7 @@ TPayrollBulkWrite::TPayrollBulkWrite(TDbDriver driver, std::vector<QVariantList>
 
 void TPayrollBulkWrite::Run(TDbConnection &connection) const
 {
-    TScopedTransaction transaction(connection);
+    TDbTransaction transaction(connection);
     if (m_driver == TDbDriver::PG)
         copyRows(connection);
     else

@@ -2,11 +2,11 @@
 
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbquery.h"
+#include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 #include "server/process/hoursrules.h"
 #include "tools/zadmin/auditvalues.h"
 #include "tools/zadmin/batchinsert.h"
-#include "tools/zadmin/intransaction.h"
 #include "tools/zadmin/tablestatistics.h"
 
 #include <array>

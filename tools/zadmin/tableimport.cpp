@@ -3,13 +3,13 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbquery.h"
 #include "platform/db/dbstatement.h"
+#include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 #include "tools/zadmin/auditvalues.h"
 #include "tools/zadmin/batchinsert.h"
 #include "tools/zadmin/csv.h"
 #include "tools/zadmin/csvvalues.h"
 #include "tools/zadmin/importfaults.h"
-#include "tools/zadmin/intransaction.h"
 #include "tools/zadmin/tablestatistics.h"
 
 #include <QSet>

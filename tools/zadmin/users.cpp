@@ -1,9 +1,10 @@
 #include "users.h"
 
 #include "platform/db/dbquery.h"
+#include "platform/db/dbrows.h"
+#include "platform/db/dbtransaction.h"
 #include "server/passwordhash.h"
 #include "tools/zadmin/auditvalues.h"
-#include "tools/zadmin/intransaction.h"
 
 #include <QRegularExpression>
 
@@ -59,15 +60,15 @@ QString StoredLogin(TDbConnection &connection, const QString &login)
 
 QList<qint16> UserCompanies(TDbConnection &connection, const QString &storedLogin)
 {
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SetSQL(
-        {QStringLiteral("SELECT COD_EMPR FROM GN_USEMP WHERE COD_USUA = :PST_COD_USUA ORDER BY COD_EMPR")});
-    query.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(storedLogin);
-    query.Open();
+    TParams login;
+    login.CreateParam(ftString, QStringLiteral("PST_COD_USUA"), ptInput).SetAsString(storedLogin);
     QList<qint16> companies;
-    for (; !query.Eof(); query.Next())
-        companies.append(qint16(query.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()));
+    ForEachRow(
+        connection,
+        QStringLiteral("SELECT COD_EMPR FROM GN_USEMP WHERE COD_USUA = :PST_COD_USUA ORDER BY COD_EMPR"),
+        login, [&](const TDataSet &row) {
+            companies.append(qint16(row.FieldByName(QStringLiteral("COD_EMPR")).AsInteger()));
+        });
     return companies;
 }
 
@@ -123,25 +124,23 @@ void AddUser(TDbConnection &connection, const TNewUser &user)
 
 QList<TUserEntry> ListUsers(TDbConnection &connection)
 {
-    TDbQuery query;
-    query.SetConnection(&connection);
-    query.SetSQL({QStringLiteral("SELECT u.COD_USUA, u.NOM_USUA, u.TIP_USUA, u.EST_USUA, e.COD_EMPR "
-                                 "FROM GN_USUAR u LEFT JOIN GN_USEMP e ON e.COD_USUA = u.COD_USUA "
-                                 "ORDER BY u.COD_USUA, e.COD_EMPR")});
-    query.Open();
     QList<TUserEntry> users;
-    for (; !query.Eof(); query.Next()) {
-        const QString login = query.FieldByName(QStringLiteral("COD_USUA")).AsString().trimmed();
-        if (users.isEmpty() || users.constLast().Login != login)
-            users.append({login,
-                          query.FieldByName(QStringLiteral("NOM_USUA")).AsString(),
-                          query.FieldByName(QStringLiteral("TIP_USUA")).AsString().trimmed(),
-                          query.FieldByName(QStringLiteral("EST_USUA")).AsString().trimmed() == u"A",
-                          {}});
-        const TField &company = query.FieldByName(QStringLiteral("COD_EMPR"));
-        if (!company.IsNull())
-            users.last().Companies.append(qint16(company.AsInteger()));
-    }
+    ForEachRow(connection,
+               QStringLiteral("SELECT u.COD_USUA, u.NOM_USUA, u.TIP_USUA, u.EST_USUA, e.COD_EMPR "
+                              "FROM GN_USUAR u LEFT JOIN GN_USEMP e ON e.COD_USUA = u.COD_USUA "
+                              "ORDER BY u.COD_USUA, e.COD_EMPR"),
+               {}, [&](const TDataSet &row) {
+                   const QString login = row.FieldByName(QStringLiteral("COD_USUA")).AsString().trimmed();
+                   if (users.isEmpty() || users.constLast().Login != login)
+                       users.append({login,
+                                     row.FieldByName(QStringLiteral("NOM_USUA")).AsString(),
+                                     row.FieldByName(QStringLiteral("TIP_USUA")).AsString().trimmed(),
+                                     row.FieldByName(QStringLiteral("EST_USUA")).AsString().trimmed() == u"A",
+                                     {}});
+                   const TField &company = row.FieldByName(QStringLiteral("COD_EMPR"));
+                   if (!company.IsNull())
+                       users.last().Companies.append(qint16(company.AsInteger()));
+               });
     return users;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbquery.h"
 #include "platform/db/dbstatement.h"
+#include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 #include "platform/rtl/datetime.h"
 #include "schema/hoursliststatement.h"
@@ -95,7 +96,7 @@ inline TPayroll ExpectedPayroll(const THoursSeed &seed)
 // Runs one prepared statement for every row of values, in one transaction.
 inline void InsertRows(TDbConnection &connection, const QString &sql, const std::vector<QVariantList> &rows)
 {
-    connection.StartTransaction();
+    TDbTransaction transaction(connection);
     QSqlQuery insert(connection.SqlDatabase());
     if (!insert.prepare(sql))
         RaiseDbError(sql, insert.lastError());
@@ -106,7 +107,7 @@ inline void InsertRows(TDbConnection &connection, const QString &sql, const std:
             RaiseDbError(sql, insert.lastError());
     }
     insert.finish();
-    connection.Commit();
+    transaction.Commit();
 }
 
 // NM_ACUMU rows; ACT_USUA marks them so a test can take its own rows out again.

@@ -3,6 +3,7 @@
 // A zappserver on SQLite or on a database of the test PostgreSQL cluster, seeded with hours data,
 // for the process's tests.
 
+#include "platform/db/dbrows.h"
 #include "platform/db/testing/pgcluster.h"
 #include "server/process/testing/hoursclient.h"
 #include "server/testing/pgserversettings.h"
@@ -56,16 +57,16 @@ public:
     // GN_DLOGE texts of a session, in the order written.
     QStringList LogTexts(qint32 session)
     {
-        TDbQuery query;
-        query.SetConnection(Db.get());
-        query.SQL() << QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE WHERE COD_EMPR = :C AND RMT_LOGP = :S "
-                                      "ORDER BY RMT_ERRO");
-        query.ParamByName(QStringLiteral("C")).SetAsSmallInt(Company);
-        query.ParamByName(QStringLiteral("S")).SetAsInteger(session);
-        query.Open();
+        TParams params;
+        params.CreateParam(ftSmallint, QStringLiteral("C"), ptInput).SetAsSmallInt(Company);
+        params.CreateParam(ftInteger, QStringLiteral("S"), ptInput).SetAsInteger(session);
         QStringList texts;
-        for (query.First(); !query.Eof(); query.Next())
-            texts << query.FieldByName(QStringLiteral("TXT_ERRO")).AsString();
+        ForEachRow(*Db,
+                   QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE WHERE COD_EMPR = :C AND RMT_LOGP = :S "
+                                  "ORDER BY RMT_ERRO"),
+                   params, [&](const TDataSet &row) {
+                       texts << row.FieldByName(QStringLiteral("TXT_ERRO")).AsString();
+                   });
         return texts;
     }
 
