@@ -5,7 +5,7 @@
 // all of the CPU measured is the form's: its wait, the monitor and the run thread.
 
 #include "platform/db/testing/pgcluster.h"
-#include "process/tests/servidorhoras.h"
+#include "process/testing/servidorhoras.h"
 #include "server/testing/pgserversettings.h"
 
 #include <QApplication>
