@@ -4,10 +4,10 @@
 #include "platform/db/dbquery.h"
 #include "platform/db/dbvalues.h"
 #include "server/process/hoursrules.h"
-#include "tools/zadmin/auditvalues.h"
-#include "tools/zadmin/batchinsert.h"
-#include "tools/zadmin/intransaction.h"
-#include "tools/zadmin/tablestatistics.h"
+#include "zadmin/auditvalues.h"
+#include "zadmin/batchinsert.h"
+#include "zadmin/intransaction.h"
+#include "zadmin/tablestatistics.h"
 
 #include <array>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "platform/db/dbquery.h"
 #include "server/passwordhash.h"
-#include "tools/zadmin/auditvalues.h"
-#include "tools/zadmin/intransaction.h"
+#include "zadmin/auditvalues.h"
+#include "zadmin/intransaction.h"
 
 #include <QRegularExpression>
 
