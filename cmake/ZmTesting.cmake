@@ -47,8 +47,18 @@ function(zm_add_gtest_dir dir)
 endfunction()
 
 # zm_add_fuzzer(NAME name LIBS lib...): the libFuzzer target <name> from <name>.cpp builds only in the
-# fuzz preset; every other build registers a CTest entry (label "fuzz") that drives that preset through
-# tools/fuzz/run-fuzzer.sh for 30 seconds on a copy of ./corpus, so a plain `ctest -L fuzz` runs it.
+# fuzz preset, as part of its target "fuzzers". Every other build registers a CTest entry (label "fuzz")
+# that fuzzes it through tools/fuzz/run-fuzzer.sh for 30 seconds on a copy of ./corpus, once the entry
+# fuzz_tree has configured the fuzz preset in the tree <build>/fuzz and built "fuzzers" there; so a plain
+# `ctest -L fuzz` runs them and writes nothing outside the build tree.
+if(ZM_FUZZ)
+    add_custom_target(fuzzers)
+else()
+    set(ZM_FUZZ_TREE ${CMAKE_BINARY_DIR}/fuzz)
+    add_test(NAME fuzz_tree COMMAND ${PROJECT_SOURCE_DIR}/tools/fuzz/build-fuzzers.sh ${ZM_FUZZ_TREE})
+    set_tests_properties(fuzz_tree PROPERTIES LABELS fuzz TIMEOUT 900 FIXTURES_SETUP fuzz_tree)
+endif()
+
 function(zm_add_fuzzer)
     cmake_parse_arguments(F "" "NAME" "LIBS" ${ARGN})
     if(ZM_FUZZ)
@@ -56,10 +66,12 @@ function(zm_add_fuzzer)
         target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+        add_dependencies(fuzzers ${F_NAME})
     else()
+        file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
         add_test(NAME ${F_NAME}
-                 COMMAND ${PROJECT_SOURCE_DIR}/tools/fuzz/run-fuzzer.sh ${F_NAME}
+                 COMMAND ${PROJECT_SOURCE_DIR}/tools/fuzz/run-fuzzer.sh ${ZM_FUZZ_TREE}/${folder}/${F_NAME}
                          ${CMAKE_CURRENT_SOURCE_DIR}/corpus 30)
-        set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 900)
+        set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 900 FIXTURES_REQUIRED fuzz_tree)
     endif()
 endfunction()

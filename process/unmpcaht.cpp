@@ -1,20 +1,13 @@
 #include "process/unmpcaht.h"
 
 #include "framework/session.h"
-#include "library/ugnlibre.h"
 #include "lookup/dllluform.h"
 #include "platform/rtl/commatext.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/application.h"
 #include "process/dnmpcaht.h"
-#include "process/hallazgo.h"
-#include "remote/thgenerador.h"
-#include "remote/uestproc.h"
 
-#include <QEventLoop>
 #include <QFont>
-#include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 TFrmNmPcaht *FrmNmPcaht = nullptr;
@@ -24,11 +17,6 @@ using namespace rtl;
 namespace {
 
 const QString Desconocida = QStringLiteral("Unknown");
-const QChar CR = u'\r';
-// The server's answer to a run it stopped at the user's request.
-const QString ProcesoCancelado = QStringLiteral("Proceso cancelado por el usuario; no se publicó nada.");
-// The findings a host without a window is shown (see publicarHallazgos).
-constexpr int HallazgosParaElHost = 20;
 
 // The elements of a request, and the extra ones a caller adds, as one array.
 Variant Arreglo(const QList<Variant> &pElementos)
@@ -37,12 +25,6 @@ Variant Arreglo(const QList<Variant> &pElementos)
     for (int i = 0; i < pElementos.size(); ++i)
         arreglo[i] = pElementos[i];
     return arreglo;
-}
-
-bool Cancelado(const TThGenerador &pHilo)
-{
-    return pHilo.FStError.isEmpty() && VarIsArray(pHilo.FDataOut) && VarArrayHighBound(pHilo.FDataOut) >= 0 &&
-           VarToStr(pHilo.FDataOut[0]) == ProcesoCancelado;
 }
 
 int16_t CodigoPrototipo(SClientDataSet &pBuffer)
@@ -84,7 +66,8 @@ TLabel *Etiqueta(QWidget *pPadre, const QString &pStNombre, const QString &pStTe
 
 } // namespace
 
-TFrmNmPcaht::TFrmNmPcaht(QWidget *parent) : TFrmFormaProcesos(parent), ZInfoAyuda(new TZInfoAyuda(this))
+TFrmNmPcaht::TFrmNmPcaht(QWidget *parent)
+    : TFrmFormaProcesos(parent), ZInfoAyuda(new TZInfoAyuda(this)), m_ejecucion(*this)
 {
     if (!DtmNmPcaht)
         throw Exception(QStringLiteral("El módulo de datos del proceso no existe"));
@@ -266,10 +249,10 @@ void TFrmNmPcaht::FormCreate(QObject *Sender)
     TFrmFormaProcesos::FormCreate(Sender);
 
     // One call each, as the edits show only the date while the range keeps the time of day.
-    EdtFecInic->SetText(DateToStr(fechaServidor()));
-    EdtFecFina->SetText(DateToStr(fechaServidor()));
-    gDtFecInic = fechaServidor();
-    gDtFecFina = fechaServidor();
+    EdtFecInic->SetText(DateToStr(FechaServidor()));
+    EdtFecFina->SetText(DateToStr(FechaServidor()));
+    gDtFecInic = FechaServidor();
+    gDtFecFina = FechaServidor();
 
     DtmNmPcaht->FStCodUsua = gStCodiUsua;
     DtmNmPcaht->FSmCodEmpr = int16_t(Application().Tag);
@@ -279,7 +262,7 @@ void TFrmNmPcaht::FormCreate(QObject *Sender)
     DtmNmPcaht->OpenInfoQuerys();
 }
 
-TDateTime TFrmNmPcaht::fechaServidor()
+TDateTime TFrmNmPcaht::FechaServidor()
 {
     QList<Variant> sinArgumentos;
     return DCOMCnction->AppServerCall(QStringLiteral("Buscarfechaservidor"), sinArgumentos).AsDateTime();
@@ -405,55 +388,7 @@ void TFrmNmPcaht::cmbEmpresaChange(QObject *Sender)
     DtmNmPcaht->OpenInfoQuerys();
 }
 
-TDtmGnLibre &TFrmNmPcaht::libreria()
-{
-    if (GnLibre)
-        return *GnLibre;
-    if (!m_libreriaPropia)
-        m_libreriaPropia = std::make_unique<TDtmGnLibre>();
-    return *m_libreriaPropia;
-}
-
-void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
-{
-    const auto empresa = int16_t(Application().Tag);
-    libreria().LimpiarLogErrores(*DCOMCnction, empresa, gInSessionID, gStCodiUsua, gStNombProg);
-    libreria().InicLog();
-    const QString guidProc = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    SClientDataSet &horas = *DtmNmPcaht->SClntInfo;
-    if (horas.IsEmpty())
-        throw Exception(QStringLiteral("Por favor seleccione un conjunto de datos a procesar..."));
-    if (!confirmarEjecucion(guidProc))
-        return;
-
-    // Freed last on every path; freeing waits for a thread that is still running.
-    const std::unique_ptr<TThGenerador> hilo = iniciarGenerador(guidProc);
-    Application().MessageBox(QStringLiteral("Podrá consultar el estado del proceso en la pestaña "
-                                            "\"Estadísticas del Proceso\".") +
-                                 CR +
-                                 QStringLiteral("Una vez terminado el proceso se indicará la finalización "
-                                                "del mismo."),
-                             TituloProceso, MB_OK | MB_ICONINFORMATION);
-    InicializarEstadoProceso(GgePorProc, ZSDBQbe1->Dataset()->RecordCount(), LblNomEmpl, LblEllapsed,
-                             LblItemActual, LblDesProc, false);
-    TbsProgreso->SetTabVisible(true);
-    Application().ProcessMessages();
-    PgeProceso->SetActivePage(TbsProgreso);
-
-    ZSDBQbe1->SetEnabled(false);
-    BitBtnAcepta->SetEnabled(false);
-    std::exception_ptr falla;
-    try {
-        esperarYResumir(*hilo, guidProc);
-    } catch (...) {
-        falla = std::current_exception();
-    }
-    terminarEjecucion(falla != nullptr);
-    if (falla)
-        std::rethrow_exception(falla);
-}
-
-Variant TFrmNmPcaht::solicitudDelProceso(const QString &pStOperacion, const QString &pStGuidProc)
+Variant TFrmNmPcaht::SolicitudDelProceso(const QString &pStOperacion, const QString &pStGuidProc)
 {
     SClientDataSet &horas = *DtmNmPcaht->SClntInfo;
     QList<Variant> solicitud{Variant(pStOperacion),
@@ -472,173 +407,22 @@ Variant TFrmNmPcaht::solicitudDelProceso(const QString &pStOperacion, const QStr
     return Arreglo(solicitud);
 }
 
-bool TFrmNmPcaht::confirmarEjecucion(const QString &pStGuidProc)
+void TFrmNmPcaht::BitBtnAceptaClick(QObject *)
 {
-    QList<Variant> resumen{solicitudDelProceso(QStringLiteral("Resumen"), pStGuidProc), Variant()};
-    if (DCOMCnction->AppServerCall(QStringLiteral("Generic"), resumen).AsInteger() != 0)
-        throw Exception(VarToStr(resumen[1][0]));
-    return Application().MessageBox(VarToStr(resumen[1][0]) + CR +
-                                        QStringLiteral("¿Desea ejecutar el proceso?"),
-                                    TituloProceso, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
-}
-
-std::unique_ptr<TThGenerador> TFrmNmPcaht::iniciarGenerador(const QString &pStGuidProc)
-{
-    auto hilo = std::make_unique<TThGenerador>(true);
-    hilo->SetDataIn(solicitudDelProceso(QStringLiteral("Procesar"), pStGuidProc));
-    hilo->Start();
-    hilo->setPriority(QThread::HighPriority); // a running thread only takes a priority
-    return hilo;
-}
-
-void TFrmNmPcaht::esperarYResumir(TThGenerador &pHilo, const QString &pStGuidProc)
-{
-    gDtHorInic = fechaServidor();
-    // Sleeps until the thread ends; window messages, the monitor's timer and the buttons of the
-    // progress page are served meanwhile.
-    QEventLoop espera;
-    connect(&pHilo, &QThread::finished, &espera, &QEventLoop::quit);
-    // The monitor's own poll waits 10 s between reads: while the run works the page asks each second,
-    // so that every phase shows moving. It asks only when the monitor reads at once (a read put off
-    // would show its failure in a box of its own); one that fails stops it, and the run's end tells why.
-    QTimer avance;
-    avance.setInterval(1'000);
-    connect(&avance, &QTimer::timeout, this, [this, &avance] {
-        if (EstadoProceso() && !EstadoProceso()->LeeAlMomento())
-            return;
-        try {
-            BitBtnActualizarClick(nullptr);
-        } catch (const Exception &) {
-            avance.stop();
-        }
-    });
-    avance.start();
-    if (!pHilo.isFinished())
-        espera.exec();
-    avance.stop();
-
-    QList<Variant> progreso{
-        VarArrayOf({Variant(QStringLiteral("Progreso")), Variant(int32_t(Application().Tag)),
-                    Variant(gInSessionID), Variant(gStNombProg), Variant(gStCodiUsua), Variant(pStGuidProc)}),
-        Variant()};
-    DCOMCnction->AppServerCall(QStringLiteral("Generic"), progreso);
-    TbsProgreso->SetTabVisible(false);
-    const TDateTime fin = fechaServidor();
-    Application().ProcessMessages();
-    mostrarResumen(pHilo, progreso[1], libreria().TimeEllapsed(gDtHorInic, fin),
-                   DtmNmPcaht->SClntInfo->RecordCount());
-    Application().ProcessMessages();
-}
-
-void TFrmNmPcaht::mostrarResumen(const TThGenerador &pHilo, const Variant &pVaProgreso,
-                                 const QString &pStTiempo, int pInTotal)
-{
-    const auto registros = [&](int pInElemento) {
-        const QString cuenta = QString::number(pVaProgreso[pInElemento].AsInteger());
-        return QStringLiteral("Registros procesados: ") + cuenta + QStringLiteral(" de ") + cuenta + CR;
-    };
-    if (Cancelado(pHilo)) {
-        // Not a fault to look into: nothing was published, and the log holds only the cancel.
-        BitBtnErrores->SetEnabled(false);
-        Application().MessageBox(QStringLiteral("Tiempo Total: ") + pStTiempo + CR +
-                                     QStringLiteral("Registros procesados: %1 de %2")
-                                         .arg(pVaProgreso[3].AsInteger())
-                                         .arg(pInTotal) +
-                                     CR + ProcesoCancelado,
-                                 TituloProceso, MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    if (pHilo.FInResultado != 0 || !pHilo.FStError.isEmpty()) {
-        BitBtnErrores->SetEnabled(true);
-        Application().MessageBox(QStringLiteral("Tiempo Total : ") + pStTiempo + CR + registros(3) +
-                                     QStringLiteral("Proceso Terminado con Errores. Ver Detalle."),
-                                 TituloProceso, MB_OK | MB_ICONERROR);
-        return;
-    }
-    // The warnings' summary asks to verify them: the report shows them.
-    const bool avisos = pHilo.FDataOut[1] != Variant(int32_t(0));
-    BitBtnErrores->SetEnabled(avisos);
-    if (avisos)
-        Application().MessageBox(QStringLiteral("Tiempo Total: ") + pStTiempo + CR + registros(2) +
-                                     QStringLiteral("Proceso Terminado con avisos de verificación.") + CR +
-                                     QStringLiteral("Por favor verifique el resultado del envío a Solvane "
-                                                    "Cargo - Excel"),
-                                 TituloProceso, MB_OK | MB_ICONINFORMATION);
-    else
-        Application().MessageBox(QStringLiteral("Tiempo Total: ") + pStTiempo + CR + registros(3) +
-                                     QStringLiteral("Proceso Terminado Exitosamente.") + CR,
-                                 TituloProceso, MB_OK | MB_ICONINFORMATION);
-}
-
-void TFrmNmPcaht::terminarEjecucion(bool pBoFallo)
-{
-    TbsProgreso->SetTabVisible(false); // also after a failure before the summary
-    ZSDBQbe1->SetEnabled(true);
-    BitBtnAcepta->SetEnabled(true);
-    DtmNmPcaht->SClntInfo->Close();
-    try {
-        libreria().LimpiarRegistroProc(*DCOMCnction, int16_t(Application().Tag), gInSessionID, gStCodiUsua,
-                                       gStNombProg);
-    } catch (const Exception &) {
-        // After a failed run (a server that is gone) the first error is the one the user needs.
-        if (!pBoFallo)
-            throw;
-    }
+    m_ejecucion.Ejecutar();
 }
 
 void TFrmNmPcaht::BitBtnActualizarClick(QObject *)
 {
-    ActualizarEstadoProceso(DCOMCnction, int16_t(Application().Tag), gInSessionID, GgePorProc, LblNomEmpl,
-                            LblEllapsed, LblItemActual, gDtHorInic, LblDesProc, QString());
+    m_ejecucion.Actualizar();
 }
 
 void TFrmNmPcaht::BitBtnCancelarClick(QObject *)
 {
-    QList<Variant> args{VarArrayOf({Variant(QStringLiteral("Cancelar"))}), Variant()};
-    DCOMCnction->AppServerCall(QStringLiteral("Generic"), args);
+    m_ejecucion.Cancelar();
 }
 
 void TFrmNmPcaht::BitBtnErroresClick(QObject *)
 {
-    const auto empresa = int16_t(Application().Tag);
-    libreria().gSmCodigoEmpresa = empresa;
-    SClientDataSet &log = *DtmNmPcaht->SClntGnDloge;
-    log.Close();
-    log.Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
-    log.Params().ParamByName(QStringLiteral("P_RMT_LOGP")).SetAsInteger(gInSessionID);
-    log.Open();
-    const TRptErroresNmPcaht &reporte = DtmNmPcaht->RptErrores();
-    publicarHallazgos(reporte);
-    reporte.Reporte().ShowPreview(this);
-}
-
-void TFrmNmPcaht::publicarHallazgos(const TRptErroresNmPcaht &pReporte)
-{
-    // Errors first, as the report prints them.
-    SClientDataSet &log = *DtmNmPcaht->SClntGnDloge;
-    QList<THallazgo> errores, avisos;
-    const TField &texto = log.FieldByName(QStringLiteral("TXT_ERRO"));
-    for (log.First(); !log.Eof() && errores.size() < HallazgosParaElHost; log.Next()) {
-        const THallazgo hallazgo = THallazgo::Leer(texto.AsString());
-        (hallazgo.Aviso ? avisos : errores) << hallazgo;
-    }
-    log.First();
-    const QList<THallazgo> primeros = (errores + avisos).mid(0, HallazgosParaElHost);
-    QStringList codigos;
-    for (const THallazgo &hallazgo : primeros)
-        codigos << hallazgo.CodEmpl;
-    const QHash<QString, QString> nombres = DtmNmPcaht->NombresEmpleados(codigos);
-    QStringList lineas;
-    for (const THallazgo &hallazgo : primeros)
-        lineas << QStringList{hallazgo.Aviso ? QStringLiteral("aviso") : QStringLiteral("error"),
-                              hallazgo.CodEmpl,
-                              nombres.value(hallazgo.CodEmpl),
-                              hallazgo.NroCont,
-                              hallazgo.CodConc,
-                              hallazgo.Periodo,
-                              hallazgo.Mensaje}
-                      .join(u'\t');
-    setProperty("ZmErrores", pReporte.Errores());
-    setProperty("ZmAvisos", pReporte.Avisos());
-    setProperty("ZmHallazgos", lineas);
+    m_ejecucion.MostrarErrores();
 }

@@ -12,16 +12,14 @@
 #include "platform/ui/groupbox.h"
 #include "platform/ui/label.h"
 #include "platform/ui/pagecontrol.h"
-
-#include <memory>
+#include "process/ejecucion.h"
 
 class TDtmGnLibre;
-class TRptErroresNmPcaht;
-class TThGenerador;
 
 // The hours process window: the date range, the ordinary-hours and overtime prototypes, the list
-// of accumulated hours they select, and the page that follows a run. Its start-up runs while it is
-// created and needs the data module DtmNmPcaht and a reachable application server.
+// of accumulated hours they select, and the page that follows a run, which TEjecucionNmPcaht drives.
+// Its start-up runs while it is created and needs the data module DtmNmPcaht and a reachable
+// application server.
 class TFrmNmPcaht : public TFrmFormaProcesos
 {
 public:
@@ -45,12 +43,16 @@ public:
     // Asks the server to stop the run under way; a run it stopped ends in a summary of its own.
     void BitBtnCancelarClick(QObject *Sender);
     bool SetupHiperVinculos();
+    TDateTime FechaServidor();
+    // The request of the run (`pStOperacion` "Procesar") or of its summary ("Resumen") for the dates,
+    // the prototypes and the list's filter the window holds.
+    Variant SolicitudDelProceso(const QString &pStOperacion, const QString &pStGuidProc);
 
     TDateTime gDtFecInic = 0;
     TDateTime gDtFecFina = 0;
     TDateTime gDtHorInic = 0;
 
-    // The module's general library, set by the load; without one the form keeps a library of its own.
+    // The module's general library, set by the load; without one the run keeps a library of its own.
     TDtmGnLibre *GnLibre = nullptr;
 
     TGroupBox *grbFecInic;
@@ -94,24 +96,8 @@ private:
     void salirFecha(TEdit &pEdit, TDateTime &pDtFecha, const QString &pStMensaje);
     void elegirFecha(TZsFecha &pPicker, TEdit &pEdit, TDateTime &pDtFecha);
     void buscarPrototipo(TZPField &pBoton);
-    TDtmGnLibre &libreria();
-    TDateTime fechaServidor();
-    // The request of the run (`pStOperacion` "Procesar") or of its summary ("Resumen").
-    Variant solicitudDelProceso(const QString &pStOperacion, const QString &pStGuidProc);
-    // Shows what the run will load and replace, as the server counts it, and asks to go on; a request
-    // the server refuses raises its text before anything runs.
-    bool confirmarEjecucion(const QString &pStGuidProc);
-    std::unique_ptr<TThGenerador> iniciarGenerador(const QString &pStGuidProc);
-    void esperarYResumir(TThGenerador &pHilo, const QString &pStGuidProc);
-    void mostrarResumen(const TThGenerador &pHilo, const Variant &pVaProgreso, const QString &pStTiempo,
-                        int pInTotal);
-    // For a host that drives the window without seeing it (zmenu --batch), the report's counts in the
-    // properties "ZmErrores" and "ZmAvisos", and its first findings, errors first, in "ZmHallazgos",
-    // one "aviso|error, code, name, contract, concept, period, message" line each, tab-separated.
-    void publicarHallazgos(const TRptErroresNmPcaht &pReporte);
-    void terminarEjecucion(bool pBoFallo);
 
-    std::unique_ptr<TDtmGnLibre> m_libreriaPropia;
+    TEjecucionNmPcaht m_ejecucion;
 };
 
 // The module-wide instance, created by the load and freed by the unload.

@@ -102,7 +102,7 @@ balancers=$balancer_source
 INI
 chmod 600 "$settings"
 
-zadmin=build/tools/zadmin/zadmin
+zadmin=build/zadmin/zadmin
 from=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m-%d)
 to=$(date -d "$from +27 days" +%Y-%m-%d)
 "$zadmin" --settings "$settings" init

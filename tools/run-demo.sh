@@ -27,7 +27,7 @@ trap 'exit 130' INT TERM HUP # so that the server stops on Ctrl-C too
 
 database="$work/zappserver.sqlite"
 from=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m-%d)
-zadmin=build/tools/zadmin/zadmin
+zadmin=build/zadmin/zadmin
 "$zadmin" --db "$database" init
 "$zadmin" --db "$database" demo --employees 200 --from "$from" --days 28
 password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)

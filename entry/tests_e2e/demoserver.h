@@ -4,7 +4,7 @@
 // and 11) and the user ADMIN of company 1.
 
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -7,7 +7,7 @@
 #include "framework/session.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <gtest/gtest.h>
 

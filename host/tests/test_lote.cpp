@@ -6,7 +6,7 @@
 #include "platform/db/dbquery.h"
 #include "platform/rtl/datetime.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "host/tests/zmenuproceso.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "platform/ui/tests/guitestmain.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>

@@ -5,7 +5,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/ui/groupbox.h"
 #include "platform/ui/tests/guitestmain.h"
-#include "process/tests/servidorhoras.h"
+#include "process/testing/servidorhoras.h"
 #include "schema/hoursliststatement.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "platform/db/dbquery.h"
 #include "platform/ui/tests/guitestmain.h"
-#include "process/tests/servidorhoras.h"
+#include "process/testing/servidorhoras.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/ui/tests/guitestmain.h"
-#include "process/tests/servidorhoras.h"
+#include "process/testing/servidorhoras.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "server/appsession.h"
 #include "server/process/testing/hoursdata.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -20,7 +20,7 @@
 #include "tools/bench/hoursjob.h"
 #include "tools/bench/ratioreporter.h"
 #include "tools/bench/wallclock.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QCoreApplication>
 #include <QSqlRecord>

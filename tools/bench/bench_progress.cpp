@@ -11,7 +11,7 @@
 #include "server/testing/pgserversettings.h"
 #include "server/testing/serverprocess.h"
 #include "tools/bench/wallclock.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

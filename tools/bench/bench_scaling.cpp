@@ -32,7 +32,7 @@
 #include "tools/bench/ratioreporter.h"
 #include "tools/bench/servermemory.h"
 #include "tools/bench/wallclock.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 
 #include "platform/db/dbtransaction.h"
 #include "platform/db/testing/pgcluster.h"
-#include "process/tests/servidorhoras.h"
+#include "process/testing/servidorhoras.h"
 #include "server/testing/pgserversettings.h"
 
 #include <QApplication>
@@ -86,7 +86,8 @@ void ClientCpuWhileWaiting(benchmark::State &state)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         const double cpu = cpuSeconds() - cpuBefore;
         state.SetIterationTime(wall);
-        if (boxes.Boxes().size() != 2 ||
+        // the confirmation of what the run loads, the note on the progress page, the summary
+        if (boxes.Boxes().size() != 3 ||
             !boxes.Boxes().back().Text.endsWith(u"Proceso Terminado Exitosamente.\r")) {
             const QString last =
                 boxes.Boxes().empty() ? QStringLiteral("no message") : boxes.Boxes().back().Text;

@@ -5,12 +5,12 @@
 #include "platform/db/dbstatement.h"
 #include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
-#include "tools/zadmin/auditvalues.h"
-#include "tools/zadmin/batchinsert.h"
-#include "tools/zadmin/csv.h"
-#include "tools/zadmin/csvvalues.h"
-#include "tools/zadmin/importfaults.h"
-#include "tools/zadmin/tablestatistics.h"
+#include "zadmin/auditvalues.h"
+#include "zadmin/batchinsert.h"
+#include "zadmin/csv.h"
+#include "zadmin/csvvalues.h"
+#include "zadmin/importfaults.h"
+#include "zadmin/tablestatistics.h"
 
 #include <QSet>
 #include <QSqlError>

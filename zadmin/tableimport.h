@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/zadmin/importtables.h"
+#include "zadmin/importtables.h"
 
 #include <QString>
 #include <functional>

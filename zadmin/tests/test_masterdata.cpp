@@ -1,6 +1,6 @@
 // The master-data imports: the same reader and rules as the hours, on a database made by init.
 
-#include "tools/zadmin/tests/zadminrun.h"
+#include "zadmin/testing/zadminrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

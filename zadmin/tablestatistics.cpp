@@ -1,4 +1,4 @@
-#include "tools/zadmin/tablestatistics.h"
+#include "zadmin/tablestatistics.h"
 
 #include "platform/db/dbconnection.h"
 

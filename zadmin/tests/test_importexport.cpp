@@ -1,4 +1,4 @@
-#include "tools/zadmin/tests/zadminrun.h"
+#include "zadmin/testing/zadminrun.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/db/testing/pgcluster.h"
-#include "tools/zadmin/tests/hoursfindings.h"
-#include "tools/zadmin/tests/zadminrun.h"
+#include "zadmin/testing/hoursfindings.h"
+#include "zadmin/testing/zadminrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -13,7 +13,7 @@
 #include "remote/uestproc.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/demodata.h"
+#include "zadmin/demodata.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "platform/db/dbrows.h"
 #include "platform/db/dbtransaction.h"
 #include "server/passwordhash.h"
-#include "tools/zadmin/auditvalues.h"
+#include "zadmin/auditvalues.h"
 
 #include <QRegularExpression>
 

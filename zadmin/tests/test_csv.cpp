@@ -1,6 +1,6 @@
 #include "platform/rtl/exception.h"
-#include "tools/zadmin/csv.h"
-#include "tools/zadmin/csvvalues.h"
+#include "zadmin/csv.h"
+#include "zadmin/csvvalues.h"
 
 #include <QFile>
 #include <QTemporaryDir>

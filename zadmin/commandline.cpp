@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "tools/zadmin/adminerrors.h"
+#include "zadmin/adminerrors.h"
 
 #include <QRegularExpression>
 #include <cstdio>

@@ -3,9 +3,9 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbstatement.h"
 #include "platform/db/dbvalues.h"
-#include "tools/zadmin/csv.h"
-#include "tools/zadmin/csvvalues.h"
-#include "tools/zadmin/xlsxsheet.h"
+#include "zadmin/csv.h"
+#include "zadmin/csvvalues.h"
+#include "zadmin/xlsxsheet.h"
 
 #include <QSaveFile>
 #include <QSqlError>

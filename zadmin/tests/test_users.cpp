@@ -4,7 +4,7 @@
 #include "platform/rpc/rpcerror.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
-#include "tools/zadmin/tests/zadminrun.h"
+#include "zadmin/testing/zadminrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

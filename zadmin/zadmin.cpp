@@ -1,13 +1,13 @@
 #include "zadmin.h"
 
-#include "tools/zadmin/adminerrors.h"
-#include "tools/zadmin/commandline.h"
-#include "tools/zadmin/csvvalues.h"
-#include "tools/zadmin/demodata.h"
-#include "tools/zadmin/hoursdelete.h"
-#include "tools/zadmin/payrollexport.h"
-#include "tools/zadmin/tableimport.h"
-#include "tools/zadmin/users.h"
+#include "zadmin/adminerrors.h"
+#include "zadmin/commandline.h"
+#include "zadmin/csvvalues.h"
+#include "zadmin/demodata.h"
+#include "zadmin/hoursdelete.h"
+#include "zadmin/payrollexport.h"
+#include "zadmin/tableimport.h"
+#include "zadmin/users.h"
 
 #include <QTextStream>
 

@@ -2,7 +2,7 @@
 
 #include "server/serversettings.h"
 
-#include "tools/zadmin/adminerrors.h"
+#include "zadmin/adminerrors.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include "platform/db/dbtransaction.h"
 #include "platform/db/dbvalues.h"
 #include "server/process/hoursrules.h"
-#include "tools/zadmin/auditvalues.h"
-#include "tools/zadmin/batchinsert.h"
-#include "tools/zadmin/tablestatistics.h"
+#include "zadmin/auditvalues.h"
+#include "zadmin/batchinsert.h"
+#include "zadmin/tablestatistics.h"
 
 #include <array>
 #include <cmath>

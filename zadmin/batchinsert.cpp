@@ -3,7 +3,7 @@
 #include "platform/db/dbconnection.h"
 #include "platform/db/dbstatement.h"
 #include "platform/db/identifier.h"
-#include "tools/zadmin/adminerrors.h"
+#include "zadmin/adminerrors.h"
 
 #include <QSqlError>
 

@@ -1,4 +1,4 @@
-#include "tools/zadmin/zadmin.h"
+#include "zadmin/zadmin.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/zadmin/admindatabase.h"
+#include "zadmin/admindatabase.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 // What the grammar costs per statement: the hours list (with its query-by-example condition) parsed
 // and written for a company, and hostile text at the limits, refused.
-#include "../tests/schemadatabase.h"
+#include "server/textquery/tests/schemadatabase.h"
 #include "server/textquery/textquerylexer.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "tools/zadmin/tests/hoursfindings.h"
-#include "tools/zadmin/tests/zadminrun.h"
+#include "zadmin/testing/hoursfindings.h"
+#include "zadmin/testing/zadminrun.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 #include "server/passwordhash.h"
-#include "tools/zadmin/tests/zadminrun.h"
+#include "zadmin/testing/zadminrun.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
