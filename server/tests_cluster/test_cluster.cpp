@@ -262,6 +262,7 @@ TEST(Cluster, ADeadServersRunEndsWithAnErrorAtItsClientAndItsPeriodIsFreeAtOnce)
     const TClusterSeed seed{.Companies = 1, .Employees = 40'000, .Periods = 1, .DaysPerPeriod = 1};
     TClusterWorld world(seed, 2);
     const qint32 dying = world.InstanceOf(1);
+    const auto other = world.Direct(0, 1); // logged in before the run, which is quicker than a login
     std::atomic<bool> lost = false;
     std::jthread run([&] {
         try {
@@ -274,9 +275,10 @@ TEST(Cluster, ADeadServersRunEndsWithAnErrorAtItsClientAndItsPeriodIsFreeAtOnce)
     clock.start();
     while (world.ClaimsOf(dying).isEmpty() && clock.elapsed() < 60'000)
         QThread::msleep(10);
-    // while it lives, its claim holds the period
+    // while it lives, its claim holds the period; stopped, it cannot finish the run meanwhile
+    ASSERT_EQ(::kill(pid_t(world.Servers[1]->Pid()), SIGSTOP), 0);
     const TGenericAnswer refused =
-        world.Direct(0, 1)->Procesar(rtl::CreateGUIDString(), seed.PeriodStart(0), seed.PeriodEnd(0));
+        other->Procesar(rtl::CreateGUIDString(), seed.PeriodStart(0), seed.PeriodEnd(0));
     EXPECT_TRUE(refused.Answer[0].AsString().startsWith(Taken)) << refused.Answer[0].AsString().toStdString();
     EXPECT_TRUE(refused.Answer[0].AsString().contains(QStringLiteral("servidor n.º %1").arg(dying)));
     world.Servers[1]->Kill();
@@ -284,7 +286,7 @@ TEST(Cluster, ADeadServersRunEndsWithAnErrorAtItsClientAndItsPeriodIsFreeAtOnce)
     EXPECT_TRUE(lost) << "the client of the killed server's run was not told";
     clock.restart();
     const TGenericAnswer rerun =
-        world.Direct(0, 1)->Procesar(rtl::CreateGUIDString(), seed.PeriodStart(0), seed.PeriodEnd(0));
+        other->Procesar(rtl::CreateGUIDString(), seed.PeriodStart(0), seed.PeriodEnd(0));
     EXPECT_EQ(rerun.Result, 0) << rerun.Answer[0].AsString().toStdString();
     EXPECT_TRUE(world.Periods().begin()->second.Whole());
 }
