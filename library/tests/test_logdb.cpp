@@ -1,10 +1,8 @@
-#include "library/testing/gnlibredb.h"
+#include "library/testing/casos_log.h"
 
-using CasosGnLibre = FixtureGnLibreSQLite;
+INSTANTIATE_TEST_SUITE_P(SQLite, LogGnLibre, ::testing::Values(QStringLiteral("SQLite")));
 
-#include "library/testing/casos_log.inc"
-
-TEST_F(LogGnLibre, BlankProgramTakesTheExecutablesNameInTheMastersSpelling)
+TEST_P(LogGnLibre, BlankProgramTakesTheExecutablesNameInTheMastersSpelling)
 {
     const QString ejecutable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     Ejecutar(QStringLiteral("INSERT INTO GN_PROGR VALUES ('%1', 'Pruebas', 'ADMIN', CURRENT_TIMESTAMP, 'A')")
@@ -15,7 +13,7 @@ TEST_F(LogGnLibre, BlankProgramTakesTheExecutablesNameInTheMastersSpelling)
     EXPECT_TRUE(ejecutable.toUpper().startsWith(modulo->gStCodProg)) << modulo->gStCodProg.toStdString();
 }
 
-TEST_F(LogGnLibre, ClientLogTrimsAndCutsAndIsEmptiedByEitherInicLog)
+TEST_P(LogGnLibre, ClientLogTrimsAndCutsAndIsEmptiedByEitherInicLog)
 {
     modulo->InicLog();
     modulo->GrabarLogQ2Cli(QStringLiteral("  \t[ODBC]adelante  "));
@@ -39,7 +37,7 @@ TEST_F(LogGnLibre, ClientLogTrimsAndCutsAndIsEmptiedByEitherInicLog)
     EXPECT_EQ(cds.RecordCount(), 0);
 }
 
-TEST_F(LogGnLibre, TitleLinesEndInABlankAndNeedAnOpenFile)
+TEST_P(LogGnLibre, TitleLinesEndInABlankAndNeedAnOpenFile)
 {
     EXPECT_THROW(modulo->GrabarTitulo(QStringLiteral("sin archivo")), EInOutError);
     const QString ruta = dir.filePath(QStringLiteral("errores.txt"));
@@ -55,7 +53,7 @@ TEST_F(LogGnLibre, TitleLinesEndInABlankAndNeedAnOpenFile)
     EXPECT_GT(fin, FechaProceso);
 }
 
-TEST_F(LogGnLibre, ClientEntriesAreTrimmedThenCut)
+TEST_P(LogGnLibre, ClientEntriesAreTrimmedThenCut)
 {
     struct Caso
     {
@@ -90,7 +88,7 @@ TEST_F(LogGnLibre, ClientEntriesAreTrimmedThenCut)
 
 // InicBanderas moves the SQuery components to its connection but leaves the cache query where
 // InicLogCache put it; the flag rows go to the module's own connection.
-TEST_F(LogGnLibre, FlagStartMovesOnlyTheSQueryComponents)
+TEST_P(LogGnLibre, FlagStartMovesOnlyTheSQueryComponents)
 {
     SDatabase otra;
     otra.SetDriverName(QStringLiteral("SQLite"));

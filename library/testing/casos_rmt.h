@@ -1,5 +1,8 @@
+#pragma once
+
 // Sequence-number and flag-log cases shared by the SQLite and the PostgreSQL test executables.
 
+#include "library/testing/casosgnlibre.h"
 #include "platform/db/identifier.h"
 
 #include <QThread>
@@ -24,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(SecuenciasGnLibre, NextNumberExceedsBothTheStoredAndTheLargestInUse)
+TEST_P(SecuenciasGnLibre, NextNumberExceedsBothTheStoredAndTheLargestInUse)
 {
     struct Caso
     {
@@ -71,7 +74,7 @@ TEST_F(SecuenciasGnLibre, NextNumberExceedsBothTheStoredAndTheLargestInUse)
     }
 }
 
-TEST_F(SecuenciasGnLibre, NamesThatAreNoPlainIdentifiersAreRefusedBeforeAnyStatement)
+TEST_P(SecuenciasGnLibre, NamesThatAreNoPlainIdentifiersAreRefusedBeforeAnyStatement)
 {
     const std::pair<const char *, const char *> pedidos[] = {
         {"GN_DLOGF WHERE 1=1 --", "RMT_FLAG"},
@@ -86,7 +89,7 @@ TEST_F(SecuenciasGnLibre, NamesThatAreNoPlainIdentifiersAreRefusedBeforeAnyState
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT")), QStringLiteral("0"));
 }
 
-TEST_F(SecuenciasGnLibre, TheCompanyIsAnyIntegerFormWithinSixteenBits)
+TEST_P(SecuenciasGnLibre, TheCompanyIsAnyIntegerFormWithinSixteenBits)
 {
     const Variant empresas[] = {Variant(int16_t(4)), Variant(int64_t(5)), Variant(6.0), Variant("7"),
                                 Variant(int16_t(-32768))};
@@ -105,7 +108,7 @@ TEST_F(SecuenciasGnLibre, TheCompanyIsAnyIntegerFormWithinSixteenBits)
 }
 
 // Past the largest 32-bit number there is none to give: nothing is stored and nothing wraps.
-TEST_F(SecuenciasGnLibre, NoNumberPastTheLargest)
+TEST_P(SecuenciasGnLibre, NoNumberPastTheLargest)
 {
     Ejecutar(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'GN_DLOGF', 2147483647)"));
     Bandera(2, 2147483647);
@@ -118,7 +121,7 @@ TEST_F(SecuenciasGnLibre, NoNumberPastTheLargest)
 }
 
 // Each thread has its own data module and so its own connection, as separate callers would.
-TEST_F(SecuenciasGnLibre, ConcurrentCallersNeverShareANumber)
+TEST_P(SecuenciasGnLibre, ConcurrentCallersNeverShareANumber)
 {
     constexpr int Hilos = 4;
     constexpr int PorHilo = 150;
@@ -152,7 +155,7 @@ TEST_F(SecuenciasGnLibre, ConcurrentCallersNeverShareANumber)
     EXPECT_EQ(todos, esperados);
 }
 
-TEST_F(SecuenciasGnLibre, FlagsGoToTheFileAndToNumberedRows)
+TEST_P(SecuenciasGnLibre, FlagsGoToTheFileAndToNumberedRows)
 {
     modulo->InicLog(QStringLiteral("znmpcaht"), 3, 55, *conexion, QStringLiteral("usr01"), 45000, QString(),
                     1);
@@ -181,7 +184,7 @@ TEST_F(SecuenciasGnLibre, FlagsGoToTheFileAndToNumberedRows)
 
 // Without an InicLog the company and session are 0; a program and user set earlier stay, and an empty
 // program takes the executable's name.
-TEST_F(SecuenciasGnLibre, FlagsWithoutALogSessionUseCompanyZero)
+TEST_P(SecuenciasGnLibre, FlagsWithoutALogSessionUseCompanyZero)
 {
     const QString archivo = dir.filePath(QStringLiteral("flags.txt"));
     modulo->InicBanderas(archivo, *conexion, QStringLiteral("usr02"), 45001);
@@ -216,7 +219,7 @@ TEST_F(SecuenciasGnLibre, FlagsWithoutALogSessionUseCompanyZero)
 }
 
 // The flag file is opened for appending: the lines of an earlier run stay.
-TEST_F(SecuenciasGnLibre, FlagFileKeepsEarlierLines)
+TEST_P(SecuenciasGnLibre, FlagFileKeepsEarlierLines)
 {
     const QString archivo = dir.filePath(QStringLiteral("flags.txt"));
     {
@@ -234,7 +237,7 @@ TEST_F(SecuenciasGnLibre, FlagFileKeepsEarlierLines)
 }
 
 // The number is stored before the insert: a refused flag leaves it used, and its line in the file.
-TEST_F(SecuenciasGnLibre, ARefusedFlagKeepsItsNumberUsed)
+TEST_P(SecuenciasGnLibre, ARefusedFlagKeepsItsNumberUsed)
 {
     if (EsPG()) {
         Ejecutar(QStringLiteral("CREATE FUNCTION zm_rechazo() RETURNS trigger LANGUAGE plpgsql AS "

@@ -1,5 +1,8 @@
-// Error-log cases shared by the SQLite and the PostgreSQL test executables (see gnlibredb.h).
+#pragma once
 
+// Error-log cases shared by the SQLite and the PostgreSQL test executables (see casosgnlibre.h).
+
+#include "library/testing/casosgnlibre.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -33,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(LogGnLibre, DirectModeInsertsThenAppendsAndAnotherThreadGetsItsOwnRow)
+TEST_P(LogGnLibre, DirectModeInsertsThenAppendsAndAnotherThreadGetsItsOwnRow)
 {
     Iniciar(1);
     modulo->GrabarLog(1, QStringLiteral("uno"));
@@ -58,7 +61,7 @@ TEST_F(LogGnLibre, DirectModeInsertsThenAppendsAndAnotherThreadGetsItsOwnRow)
     EXPECT_TRUE(modulo->gBoIndErro);
 }
 
-TEST_F(LogGnLibre, CodeTextsAndDriverTags)
+TEST_P(LogGnLibre, CodeTextsAndDriverTags)
 {
     struct Caso
     {
@@ -100,7 +103,7 @@ TEST_F(LogGnLibre, CodeTextsAndDriverTags)
 }
 
 // "<b>5:</b>  " is 11 characters: a message of 1013 makes an entry of exactly 1024.
-TEST_F(LogGnLibre, TheCutFallsAtTheEntrysThousandTwentyFourthCharacter)
+TEST_P(LogGnLibre, TheCutFallsAtTheEntrysThousandTwentyFourthCharacter)
 {
     const std::pair<int, int> casos[] = {{1012, 1023}, {1013, 1024}, {1014, 1024}};
     int hilo = 0;
@@ -111,7 +114,7 @@ TEST_F(LogGnLibre, TheCutFallsAtTheEntrysThousandTwentyFourthCharacter)
     }
 }
 
-TEST_F(LogGnLibre, InsertsCutTo1024ButAppendsAndQ2StayWhole)
+TEST_P(LogGnLibre, InsertsCutTo1024ButAppendsAndQ2StayWhole)
 {
     Iniciar(1);
     modulo->GrabarLog(5, Mensaje(1100));
@@ -124,7 +127,7 @@ TEST_F(LogGnLibre, InsertsCutTo1024ButAppendsAndQ2StayWhole)
     EXPECT_EQ(TextoDelHilo(2), QStringLiteral("  ") + Mensaje(1100));
 }
 
-TEST_F(LogGnLibre, SecondSessionKeepsTheFirstUserAndAppendsDespiteAnotherDate)
+TEST_P(LogGnLibre, SecondSessionKeepsTheFirstUserAndAppendsDespiteAnotherDate)
 {
     Iniciar(1, QStringLiteral("ZNMPCAHT"), QStringLiteral("usr01"), FechaProceso);
     modulo->GrabarLogQ2(QStringLiteral("uno"));
@@ -137,7 +140,7 @@ TEST_F(LogGnLibre, SecondSessionKeepsTheFirstUserAndAppendsDespiteAnotherDate)
     EXPECT_EQ(Dato(QStringLiteral("SELECT FEC_PROC FROM GN_DLOGE")).AsDateTime(), FechaProceso);
 }
 
-TEST_F(LogGnLibre, ProgramMissingFromTheMasterStopsTheSession)
+TEST_P(LogGnLibre, ProgramMissingFromTheMasterStopsTheSession)
 {
     Iniciar(4);
     try {
@@ -153,7 +156,7 @@ TEST_F(LogGnLibre, ProgramMissingFromTheMasterStopsTheSession)
 
 // A blank name falls back to the executable's, which the master lacks here. The fields set before the
 // check change; the session numbers and the date stay.
-TEST_F(LogGnLibre, FailedInicLogKeepsTheEarlierSessionNumbersOnly)
+TEST_P(LogGnLibre, FailedInicLogKeepsTheEarlierSessionNumbersOnly)
 {
     for (const QString &programa : {QStringLiteral("NOEXISTE"), QStringLiteral("   "), QString()}) {
         Iniciar(4);
@@ -172,7 +175,7 @@ TEST_F(LogGnLibre, FailedInicLogKeepsTheEarlierSessionNumbersOnly)
     }
 }
 
-TEST_F(LogGnLibre, WithoutASessionTheDirectWriteFailsWithThePrefix)
+TEST_P(LogGnLibre, WithoutASessionTheDirectWriteFailsWithThePrefix)
 {
     try {
         modulo->GrabarLog(1, QStringLiteral("uno"));
@@ -184,7 +187,7 @@ TEST_F(LogGnLibre, WithoutASessionTheDirectWriteFailsWithThePrefix)
 }
 
 // Rows that a cached session wrote are one session and thread: a direct message appends to each.
-TEST_F(LogGnLibre, DirectMessageAppendsToEveryRowOfTheSessionAndThread)
+TEST_P(LogGnLibre, DirectMessageAppendsToEveryRowOfTheSessionAndThread)
 {
     modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
                          QString(), 1);
@@ -200,7 +203,7 @@ TEST_F(LogGnLibre, DirectMessageAppendsToEveryRowOfTheSessionAndThread)
     EXPECT_EQ(filas[1][0], QStringLiteral("dos\r\ntres"));
 }
 
-TEST_F(LogGnLibre, CachedRowsCarryTheSessionAsGiven)
+TEST_P(LogGnLibre, CachedRowsCarryTheSessionAsGiven)
 {
     modulo->InicLogCache(QStringLiteral("znmpcaht"), 3, 55, *conexion, QStringLiteral("Usr01"), FechaProceso,
                          QString(), 6);
@@ -229,7 +232,7 @@ TEST_F(LogGnLibre, CachedRowsCarryTheSessionAsGiven)
 }
 
 // The parameterless form only turns the cache off: the session's keys go on in direct mode.
-TEST_F(LogGnLibre, ParameterlessInicLogWritesTheCachedSessionDirectly)
+TEST_P(LogGnLibre, ParameterlessInicLogWritesTheCachedSessionDirectly)
 {
     modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
                          QString(), 3);
@@ -238,7 +241,7 @@ TEST_F(LogGnLibre, ParameterlessInicLogWritesTheCachedSessionDirectly)
     EXPECT_EQ(TextoDelHilo(3), QStringLiteral("<b>4:</b>  directo"));
 }
 
-TEST_F(LogGnLibre, ASecondBatchWaitsForItsOwnFiftiethMessage)
+TEST_P(LogGnLibre, ASecondBatchWaitsForItsOwnFiftiethMessage)
 {
     modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
                          QString(), 1);
@@ -251,7 +254,7 @@ TEST_F(LogGnLibre, ASecondBatchWaitsForItsOwnFiftiethMessage)
     EXPECT_EQ(Contar(), QStringLiteral("100"));
 }
 
-TEST_F(LogGnLibre, DirectModeErrorsCarryThePrefix)
+TEST_P(LogGnLibre, DirectModeErrorsCarryThePrefix)
 {
     Iniciar(1);
     Ejecutar(QStringLiteral("DROP TABLE GN_DLOGE"));
@@ -263,7 +266,7 @@ TEST_F(LogGnLibre, DirectModeErrorsCarryThePrefix)
     }
 }
 
-TEST_F(LogGnLibre, CacheWritesEveryFiftiethMessageAsOneBatch)
+TEST_P(LogGnLibre, CacheWritesEveryFiftiethMessageAsOneBatch)
 {
     modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
                          QString(), 1);
@@ -280,7 +283,7 @@ TEST_F(LogGnLibre, CacheWritesEveryFiftiethMessageAsOneBatch)
     EXPECT_EQ(Contar(QStringLiteral("LENGTH(TXT_ERRO) = 1100")), QStringLiteral("1"));
 }
 
-TEST_F(LogGnLibre, RefusedBatchStaysPendingAndTellsWhy)
+TEST_P(LogGnLibre, RefusedBatchStaysPendingAndTellsWhy)
 {
     RechazarLogConRechazo();
     modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
@@ -301,7 +304,7 @@ TEST_F(LogGnLibre, RefusedBatchStaysPendingAndTellsWhy)
     EXPECT_TRUE(modulo->gStErrLogCache.isEmpty());
 }
 
-TEST_F(LogGnLibre, CacheWaitsForTheCallersTransactionInsteadOfRollingItBack)
+TEST_P(LogGnLibre, CacheWaitsForTheCallersTransactionInsteadOfRollingItBack)
 {
     Ejecutar(QStringLiteral("CREATE TABLE TRABAJO (X INTEGER)"));
     modulo->InicLogCache(QStringLiteral("ZNMPCAHT"), 1, 77, *conexion, QStringLiteral("usr01"), FechaProceso,
