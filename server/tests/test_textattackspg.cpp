@@ -1,6 +1,6 @@
 // Statements sent as text by an attacker, on PostgreSQL.
 
-#include "server/tests_security/textattackcases.h"
+#include "server/tests/textattackcases.h"
 
 static auto *const pgEnv = ::testing::AddGlobalTestEnvironment(new PgTestEnvironment);
 

@@ -1,4 +1,4 @@
-#include "entry/tests_e2e/demoserver.h"
+#include "entry/tests/demoserver.h"
 #include "platform/ui/tests/guitestmain.h"
 
 #include <QProcess>

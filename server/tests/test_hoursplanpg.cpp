@@ -1,7 +1,7 @@
 // The hours list planned by the server on a real PostgreSQL: same rows, order, values and column
 // types as the statement as written, for random data and lists; look-alike statements run as written.
 
-#include "../tests_hoursplan/hoursplancases.h"
+#include "hoursplancases.h"
 #include "server/testing/pgserversettings.h"
 
 namespace {

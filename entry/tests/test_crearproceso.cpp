@@ -1,5 +1,5 @@
 #include "entry/crearproceso.h"
-#include "entry/tests_e2e/demoserver.h"
+#include "entry/tests/demoserver.h"
 #include "framework/session.h"
 #include "library/ugnlibre.h"
 #include "lookup/dllluform.h"

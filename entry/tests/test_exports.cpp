@@ -1,5 +1,5 @@
 #include "entry/exports.h"
-#include "entry/tests_e2e/demoserver.h"
+#include "entry/tests/demoserver.h"
 #include "platform/rtl/widestring.h"
 #include "platform/ui/tests/guitestmain.h"
 

@@ -1,6 +1,6 @@
 // Statements sent as text by an attacker, on SQLite.
 
-#include "server/tests_security/textattackcases.h"
+#include "server/tests/textattackcases.h"
 
 namespace textattack {
 

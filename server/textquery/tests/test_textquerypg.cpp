@@ -1,6 +1,6 @@
 // The text written for PostgreSQL runs there: each module statement returns exactly the rows its
 // original returns once the other companies' rows are gone, and each shape of the subset runs.
-#include "../tests/schemadatabase.h"
+#include "schemadatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A zappserver on SQLite that dies: the next start and the servers that survive it clean up after it.
 
 #define ZM_CRASH_REQUIRE()
-#include "server/tests_security/crashcases.h"
+#include "server/tests/crashcases.h"
 
 TServerDatabaseSettings CrashDatabase()
 {

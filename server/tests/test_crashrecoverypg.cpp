@@ -3,7 +3,7 @@
 #include "platform/db/testing/pgcluster.h"
 
 #define ZM_CRASH_REQUIRE() ZM_REQUIRE_PG()
-#include "server/tests_security/crashcases.h"
+#include "server/tests/crashcases.h"
 
 static auto *const pgEnv = ::testing::AddGlobalTestEnvironment(new PgTestEnvironment);
 
