@@ -1,8 +1,9 @@
 #pragma once
 
 // What a zappserver that dies leaves behind, and who cleans it up: shared by the SQLite and the
-// PostgreSQL test executables. The including file defines CrashDatabase(), the settings of a fresh
-// database, and the macro ZM_CRASH_REQUIRE() (skips or fails a test whose database cannot run).
+// PostgreSQL test executables, parameterized by the database ("SQLite" or "PG"); each instantiates
+// CrashKill (with crash::Moments()), Peers and CrashUpgrade. A PostgreSQL suite registers
+// PgTestEnvironment too.
 
 #include "schema/schemascripts.h"
 #include "server/process/runregistry.h"
@@ -20,8 +21,6 @@
 
 using namespace hoursdata;
 
-TServerDatabaseSettings CrashDatabase();
-
 namespace crash {
 
 const THoursSeed BigSeed{.Employees = 2000, .ConceptsPerEmployee = 5, .Periods = 2, .DaysPerPeriod = 1};
@@ -38,6 +37,18 @@ inline int Scalar(TDbConnection &db, const QString &sql)
     query.SQL() << sql;
     query.Open();
     return query.Fields().front()->AsInteger();
+}
+
+// The settings of a fresh database of `database`.
+inline TServerDatabaseSettings FreshDatabase(const QString &database)
+{
+    return database == u"PG" ? FreshPgDatabase() : TServerDatabaseSettings{};
+}
+
+// The moments of a run at which CrashKill kills the server.
+inline auto Moments()
+{
+    return ::testing::Values(Validating, Publishing);
 }
 
 // The description of the registry row of a session's run; empty when there is none.
@@ -87,16 +98,20 @@ private:
 
 } // namespace crash
 
-// A server on a fresh database with hours of `seed`, and the form's client.
-template <typename Base> class TCrashWorld : public Base
+// A server on a fresh database of the test's kind with hours of `seed`, and the form's client.
+template <typename Param> class TCrashWorld : public ::testing::TestWithParam<Param>
 {
 protected:
     explicit TCrashWorld(THoursSeed seed) : m_seed(seed) {}
 
+    virtual QString Database() const = 0;
+
     void SetUp() override
     {
-        ZM_CRASH_REQUIRE();
-        world = std::make_unique<THoursServer>(CrashDatabase(), m_seed, crash::ServerArguments);
+        if (Database() == u"PG")
+            ZM_REQUIRE_PG();
+        world =
+            std::make_unique<THoursServer>(crash::FreshDatabase(Database()), m_seed, crash::ServerArguments);
         form = world->Client();
     }
 
@@ -107,10 +122,14 @@ private:
     const THoursSeed m_seed;
 };
 
-class CrashKill : public TCrashWorld<::testing::TestWithParam<QString>>
+// The database and the moment of the kill.
+class CrashKill : public TCrashWorld<std::tuple<QString, QString>>
 {
 protected:
     CrashKill() : TCrashWorld(crash::BigSeed) {}
+
+    QString Database() const override { return std::get<0>(GetParam()); }
+    QString Moment() const { return std::get<1>(GetParam()); }
 };
 
 inline THoursSeed SmallSeed()
@@ -118,10 +137,12 @@ inline THoursSeed SmallSeed()
     return {};
 }
 
-class Peers : public TCrashWorld<::testing::Test>
+class Peers : public TCrashWorld<QString>
 {
 protected:
     Peers() : TCrashWorld(SmallSeed()) {}
+
+    QString Database() const override { return GetParam(); }
 };
 
 // Killed while the run validates or publishes, the server leaves open sessions and a registry row
@@ -140,7 +161,7 @@ TEST_P(CrashKill, NextStartClosesTheSessionsAndEndsTheRun)
     {
         crash::TBackgroundRun run(*world, session, FirstDay(), crash::BigSeed.LastDay());
         ASSERT_TRUE(crash::WaitFor(
-            [&] { return run.Finished || crash::RegistryDescription(*world->Db, session) == GetParam(); }));
+            [&] { return run.Finished || crash::RegistryDescription(*world->Db, session) == Moment(); }));
         world->Server.Kill();
     }
     ASSERT_TRUE(TSessionRegistry(*world->Db).IsOpenSessionOf(session, QStringLiteral("ANA")))
@@ -176,10 +197,8 @@ TEST_P(CrashKill, NextStartClosesTheSessionsAndEndsTheRun)
     EXPECT_EQ(ReadPayroll(*world->Db), now);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CrashKill, ::testing::Values(crash::Validating, crash::Publishing));
-
 // Two servers on one database: when one dies, the other closes its sessions within a few heartbeats.
-TEST_F(Peers, SurvivorClosesTheSessionsOfADeadPeer)
+TEST_P(Peers, SurvivorClosesTheSessionsOfADeadPeer)
 {
     TServerProcess survivor(world->Server.Database());
     survivor.Start(crash::ServerArguments);
@@ -198,7 +217,7 @@ TEST_F(Peers, SurvivorClosesTheSessionsOfADeadPeer)
 }
 
 // SIGTERM: the server's sessions are closed and it leaves the table of servers.
-TEST_F(Peers, CleanStopDeregisters)
+TEST_P(Peers, CleanStopDeregisters)
 {
     EXPECT_EQ(crash::Scalar(*world->Db, QStringLiteral("SELECT COUNT(*) FROM GN_SERVI")), 1);
     const qint32 session = form->Session;
@@ -213,7 +232,7 @@ TEST_F(Peers, CleanStopDeregisters)
 // those of another host whose heartbeat is older than the lease and those of this machine whose
 // process is gone, whatever their heartbeat; it closes their sessions and ends their runs, by what
 // NM_NOVHO shows of each. A live process of this machine is never taken for dead.
-TEST_F(Peers, DeadInstancesAreToldByTheirProcessOrTheirHeartbeat)
+TEST_P(Peers, DeadInstancesAreToldByTheirProcessOrTheirHeartbeat)
 {
     const QString published = rtl::CreateGUIDString();
     ASSERT_EQ(form->Procesar(published, FirstDay(), SmallSeed().LastDay()).Result, 0);
@@ -291,10 +310,19 @@ TEST_F(Peers, DeadInstancesAreToldByTheirProcessOrTheirHeartbeat)
 // A database that servers without instances used: the upgrade closes the sessions they left open and
 // ends the runs they left at work, published when NM_NOVHO holds the session's rows of after the run's
 // last report.
-TEST(CrashUpgrade, WhatOlderServersLeftOpenIsClosed)
+class CrashUpgrade : public ::testing::TestWithParam<QString>
 {
-    ZM_CRASH_REQUIRE();
-    TServerProcess server(CrashDatabase());
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == u"PG")
+            ZM_REQUIRE_PG();
+    }
+};
+
+TEST_P(CrashUpgrade, WhatOlderServersLeftOpenIsClosed)
+{
+    TServerProcess server(crash::FreshDatabase(GetParam()));
     {
         TServerDatabase database(server.Database());
         const std::unique_ptr<TDbConnection> db = database.OpenConnection();

@@ -1,13 +1,10 @@
 // A zappserver on PostgreSQL that dies: the next start and the servers that survive it clean up after it.
 
-#include "platform/db/testing/pgcluster.h"
-
-#define ZM_CRASH_REQUIRE() ZM_REQUIRE_PG()
 #include "server/tests/crashcases.h"
 
 static auto *const pgEnv = ::testing::AddGlobalTestEnvironment(new PgTestEnvironment);
 
-TServerDatabaseSettings CrashDatabase()
-{
-    return FreshPgDatabase();
-}
+INSTANTIATE_TEST_SUITE_P(PG, CrashKill,
+                         ::testing::Combine(::testing::Values(QStringLiteral("PG")), crash::Moments()));
+INSTANTIATE_TEST_SUITE_P(PG, Peers, ::testing::Values(QStringLiteral("PG")));
+INSTANTIATE_TEST_SUITE_P(PG, CrashUpgrade, ::testing::Values(QStringLiteral("PG")));
