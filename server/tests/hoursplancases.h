@@ -2,9 +2,14 @@
 
 // The checks that run on each database: random lists answer through the plan exactly what the
 // statement as written answers, and statements that only look like the list run as written.
+// Parameterized by the database ("SQLite" or "PG"):
+//   INSTANTIATE_TEST_SUITE_P(SQLite, HoursPlan, ::testing::Values(QStringLiteral("SQLite")));
+// A PostgreSQL suite registers PgTestEnvironment too.
 
 #include "hoursplanworld.h"
+#include "server/testing/pgserversettings.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace hoursplan {
@@ -98,6 +103,50 @@ inline void ExpectLookAlikeRunsAsWritten(THoursPlanWorld &world, const TLookAlik
     const TAnswer written = world.Written(lookAlike.Text, params);
     EXPECT_FALSE(written.Rows.empty());
     EXPECT_EQ(Difference(world.Planned(lookAlike.Text, params), written), "");
+}
+
+// One world per suite, built by its first test; it lives until the process ends, as a server's
+// database does.
+class HoursPlan : public ::testing::TestWithParam<QString>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == u"PG")
+            ZM_REQUIRE_PG();
+        if (!s_world) {
+            s_seed = TestSeed();
+            s_world = new THoursPlanWorld(Settings(), s_seed);
+        }
+        RecordProperty("seed", std::to_string(s_seed));
+    }
+
+    TServerDatabaseSettings Settings() const
+    {
+        if (GetParam() == u"PG")
+            return PgServerSettings(PgTestEnvironment::Cluster()->Params());
+        static QTemporaryDir *const dir = new QTemporaryDir;
+        TServerDatabaseSettings settings;
+        settings.Database = dir->filePath(QStringLiteral("hours.sqlite"));
+        return settings;
+    }
+
+    static inline unsigned s_seed = 0;
+    static inline THoursPlanWorld *s_world = nullptr;
+};
+
+TEST_P(HoursPlan, RandomListsAnswerAsWritten)
+{
+    SCOPED_TRACE("ZM_TEST_SEED=" + std::to_string(s_seed));
+    ExpectPlannedListsAnswerAsWritten(*s_world, 150);
+}
+
+TEST_P(HoursPlan, LookAlikesRunAsWritten)
+{
+    for (const TLookAlike &lookAlike : LookAlikes()) {
+        SCOPED_TRACE(lookAlike.Name);
+        ExpectLookAlikeRunsAsWritten(*s_world, lookAlike);
+    }
 }
 
 } // namespace hoursplan

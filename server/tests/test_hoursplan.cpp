@@ -3,44 +3,8 @@
 
 #include "hoursplancases.h"
 
-#include <QTemporaryDir>
+namespace hoursplan {
 
-namespace {
+INSTANTIATE_TEST_SUITE_P(SQLite, HoursPlan, ::testing::Values(QStringLiteral("SQLite")));
 
-using namespace hoursplan;
-
-class HoursPlanSqlite : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_seed = TestSeed();
-        TServerDatabaseSettings settings;
-        settings.Database = s_dir->filePath(QStringLiteral("hours.sqlite"));
-        s_world = new THoursPlanWorld(settings, s_seed);
-    }
-
-    void SetUp() override { RecordProperty("seed", std::to_string(s_seed)); }
-
-    static inline unsigned s_seed = 0;
-    static inline QTemporaryDir *s_dir = nullptr;
-    static inline THoursPlanWorld *s_world =
-        nullptr; // lives until the process ends, as a server's database does
-};
-
-TEST_F(HoursPlanSqlite, RandomListsAnswerAsWritten)
-{
-    SCOPED_TRACE("ZM_TEST_SEED=" + std::to_string(s_seed));
-    ExpectPlannedListsAnswerAsWritten(*s_world, 150);
-}
-
-TEST_F(HoursPlanSqlite, LookAlikesRunAsWritten)
-{
-    for (const TLookAlike &lookAlike : LookAlikes()) {
-        SCOPED_TRACE(lookAlike.Name);
-        ExpectLookAlikeRunsAsWritten(*s_world, lookAlike);
-    }
-}
-
-} // namespace
+} // namespace hoursplan
