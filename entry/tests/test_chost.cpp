@@ -1,5 +1,5 @@
 #include "entry/tests/demoserver.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

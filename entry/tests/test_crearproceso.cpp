@@ -5,7 +5,7 @@
 #include "lookup/dllluform.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/messageboxrecorder.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "process/dnmpcaht.h"
 #include "process/unmpcaht.h"
 

@@ -1,7 +1,7 @@
 #include "entry/exports.h"
 #include "entry/tests/demoserver.h"
 #include "platform/rtl/widestring.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

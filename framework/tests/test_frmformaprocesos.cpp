@@ -5,7 +5,7 @@
 #include "framework/sclientdataset.h"
 #include "platform/data/field.h"
 #include "platform/ui/application.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "server/appsession.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/data/field.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/messageboxrecorder.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QTest>
 

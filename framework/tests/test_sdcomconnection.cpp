@@ -4,7 +4,7 @@
 #include "demoserver.h"
 #include "framework/sdcomconnection.h"
 #include "platform/rtl/datetime.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "server/appsession.h"
 
 #include <QTemporaryDir>

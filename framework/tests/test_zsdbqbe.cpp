@@ -6,7 +6,7 @@
 #include "hoursquery.h"
 #include "platform/data/field.h"
 #include "platform/rtl/datetime.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "server/appsession.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "platform/data/dataerrors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbgrid.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <memory>
 

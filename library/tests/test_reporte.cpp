@@ -1,7 +1,7 @@
 #include "framework/sclientdataset.h"
 #include "library/testing/reportepdf.h"
 #include "library/ugnlibre.h"
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QFile>
 #include <QPrintPreviewWidget>

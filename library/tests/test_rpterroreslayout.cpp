@@ -1,6 +1,6 @@
 #include "library/rpterroreslayout.h"
 #include "platform/data/clientdataset.h"
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

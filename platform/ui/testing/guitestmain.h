@@ -1,6 +1,6 @@
 #pragma once
 
-// Widgets need a QApplication before the first test runs.
+// Widgets, and the fonts of a report, need a QApplication before the first test runs.
 #include <QApplication>
 #include <gtest/gtest.h>
 
