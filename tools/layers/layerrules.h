@@ -5,18 +5,21 @@
 
 // What the files of one layer (a folder of the source root) may include, as folder or file prefixes
 // relative to the root. A header is allowed when it lies inside `mayUse` (an empty list allows every
-// folder), outside `mayNotUse`, or is one of `except`. A layer's tests keep its rules.
+// folder) and outside `mayNotUse`, or is one of `except`. A layer's tests keep its rules; only they
+// (files in a tests/ or testing/ folder) may use what lies in `codeMayNotUse`.
 struct LayerRule
 {
     QString layer;
     QStringList mayUse;
     QStringList mayNotUse;
+    QStringList codeMayNotUse;
     QStringList except;
 
     bool Holds(const QString &path) const { return Within(path, layer); }
-    bool Allows(const QString &header) const;
+    bool Allows(const QString &file, const QString &header) const;
 
     static bool Within(const QString &path, const QString &prefix);
+    static bool InTests(const QString &path);
 };
 
 // The house's layers, bottom up.

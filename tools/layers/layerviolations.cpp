@@ -42,7 +42,7 @@ void ScanFile(const QDir &root, const QString &file, const LayerRule &rule, QLis
             continue;
         }
         const QString header = ResolveHeader(root, file, match.captured(1));
-        if (!header.isEmpty() && !rule.Allows(header)) {
+        if (!header.isEmpty() && !rule.Allows(file, header)) {
             violations.append({file, number, header, rule.layer});
         }
     }

@@ -49,6 +49,16 @@ const PlantedInclude Cases[] = {
     {"host/modulo.h", R"(#include "entry/exports.h")", "entry/exports.h", false},
     {"remote/uestproc.cpp", R"(#include "process/unmpcaht.h")", "process/unmpcaht.h", true},
     {"entry/crearproceso.cpp", R"(#include "process/unmpcaht.h")", "process/unmpcaht.h", false},
+    {"remote/thgenerador.cpp", R"(#include "server/appsession.h")", "server/appsession.h", true},
+    {"framework/sdcomconnection.cpp", R"(#include "tools/zadmin/demodata.h")", "tools/zadmin/demodata.h",
+     true},
+    {"host/main.cpp", R"(#include "server/testing/serverprocess.h")", "server/testing/serverprocess.h", true},
+    {"remote/tests/test_thgenerador.cpp", R"(#include "server/testing/serverprocess.h")",
+     "server/testing/serverprocess.h", false},
+    {"framework/tests/demoserver.h", R"(#include "tools/zadmin/demodata.h")", "tools/zadmin/demodata.h",
+     false},
+    {"server/tests/test_methods.cpp", R"(#include "platform/report/report.h")", "platform/report/report.h",
+     true},
 };
 
 void WriteFile(const QString &path, const QByteArray &text)
