@@ -98,6 +98,20 @@ TEST_P(LayerCheck, FailsOnlyOnAForbiddenIncludeAndNamesFileAndLine)
 
 INSTANTIATE_TEST_SUITE_P(Planted, LayerCheck, ::testing::ValuesIn(Cases));
 
+TEST(LayerCheckCommandLine, EveryLayerNeedsItsFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("platform/rtl")));
+    QProcess check;
+    check.start(QStringLiteral(LAYERCHECK_PROGRAM), {QStringLiteral("--every-layer"), root.path()});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    const QString out = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_FALSE(out.contains(QStringLiteral("platform/rtl:"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("platform/db: no such folder"))) << out.toStdString();
+}
+
 TEST(LayerCheckCommandLine, RefusesAMissingRoot)
 {
     QProcess check;
