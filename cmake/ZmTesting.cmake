@@ -28,15 +28,27 @@ function(zm_add_bench)
     set_tests_properties(${B_NAME} PROPERTIES LABELS bench TIMEOUT 900)
 endfunction()
 
-# zm_add_gtest_dir(DIR LABELS l... LIBS lib... [NO_MAIN]): every tests/test_<name>.cpp becomes its own test
-# executable <folder>_<name>, so a folder's suites build and fail independently.
+# zm_add_gtest_dir(DIR [TESTS name...] LABELS l... LIBS lib... [NO_MAIN]): every DIR/test_<name>.cpp becomes its
+# own test executable <folder>_<name>, so a folder's suites build and fail independently. TESTS takes only the
+# named ones (those that need a database, a server or widgets, with the labels that say so); a later call
+# without TESTS takes the rest of the folder.
 function(zm_add_gtest_dir dir)
-    cmake_parse_arguments(D "NO_MAIN" "" "LABELS;LIBS" ${ARGN})
+    cmake_parse_arguments(D "NO_MAIN" "" "LABELS;LIBS;TESTS" ${ARGN})
     set(no_main)
     if(D_NO_MAIN)
         set(no_main NO_MAIN)
     endif()
-    file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
+    if(D_TESTS)
+        list(TRANSFORM D_TESTS PREPEND ${dir}/test_ OUTPUT_VARIABLE tests)
+        list(TRANSFORM tests APPEND .cpp)
+        set_property(DIRECTORY APPEND PROPERTY ZM_NAMED_TESTS ${tests})
+    else()
+        file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
+        get_property(named DIRECTORY PROPERTY ZM_NAMED_TESTS)
+        if(named)
+            list(REMOVE_ITEM tests ${named})
+        endif()
+    endif()
     file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" prefix "${prefix}")
     foreach(src ${tests})

@@ -1,7 +1,7 @@
 // The session globals: an unload leaves nothing of the session behind.
 
 #include "framework/session.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

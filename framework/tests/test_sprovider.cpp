@@ -3,7 +3,7 @@
 #include "framework/sclientdataset.h"
 #include "framework/sprovider.h"
 #include "platform/data/field.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

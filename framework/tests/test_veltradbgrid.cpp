@@ -2,7 +2,7 @@
 
 #include "framework/veltradbgrid.h"
 #include "platform/data/clientdataset.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QGuiApplication>
 #include <QPalette>

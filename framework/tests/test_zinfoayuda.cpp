@@ -1,7 +1,7 @@
 // Hyperlink help: a click on a registered label hands over its program entry and key fields.
 
 #include "framework/zinfoayuda.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "framework/znavegador.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/datasource.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "framework/zsfecha.h"
 #include "platform/rtl/datetime.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

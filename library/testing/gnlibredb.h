@@ -1,9 +1,8 @@
 #pragma once
 
 // Test support for the library's database services: a database named by a settings file of its own,
-// its schema applied, the program master seeded, and the data module configured from it. Each test
-// executable names CasosGnLibre after FixtureGnLibreSQLite or FixtureGnLibrePg (gnlibrepg.h) and
-// includes the shared cases.
+// its schema applied, the program master seeded, and the data module configured from it. The cases
+// that every database must pass are value-parameterized on CasosGnLibre (casosgnlibre.h).
 
 #include "library/ugnlibre.h"
 #include "platform/db/dbrows.h"
@@ -58,6 +57,12 @@ protected:
     }
 
     bool EsPG() const { return parametros.Driver == QLatin1String("PG"); }
+
+    // An SQLite file of the test's own directory.
+    ParametrosBD BaseSQLite() const
+    {
+        return {QStringLiteral("SQLite"), {}, 0, dir.filePath(QStringLiteral("gnlibre.db")), {}, {}};
+    }
 
     // The settings file that the data module reads; ZM_SETTINGS points at it.
     void EscribirAjustes(const QString &contenido)
@@ -145,8 +150,5 @@ protected:
 class FixtureGnLibreSQLite : public FixtureGnLibre
 {
 protected:
-    ParametrosBD Base() override
-    {
-        return {QStringLiteral("SQLite"), {}, 0, dir.filePath(QStringLiteral("gnlibre.db")), {}, {}};
-    }
+    ParametrosBD Base() override { return BaseSQLite(); }
 };

@@ -6,7 +6,7 @@
 #include "platform/data/clientdataset.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/messageboxrecorder.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "server/appsession.h"
 #include "server/testing/serverprocess.h"
 #include "zadmin/demodata.h"

@@ -4,7 +4,7 @@
 #include "library/testing/reportepdf.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/groupbox.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "process/testing/servidorhoras.h"
 #include "schema/hoursliststatement.h"
 

@@ -2,7 +2,7 @@
 // summaries, the clean-up, the error report, a server that dies mid-run and a cancelled run.
 
 #include "platform/db/dbquery.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "process/testing/servidorhoras.h"
 
 #include <QApplication>

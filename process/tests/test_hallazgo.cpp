@@ -1,6 +1,6 @@
 // A run's log entries read back into their parts, as the report splits them and zmenu --batch prints them.
 
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "process/hallazgo.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "library/testing/reportepdf.h"
 #include "platform/report/reporterror.h"
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "process/rpterrores.h"
 
 #include <QTemporaryDir>

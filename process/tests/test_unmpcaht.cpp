@@ -1,7 +1,7 @@
 // The process form on a real zappserver with the demo data, created as the load creates it.
 
 #include "platform/rtl/datetime.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "process/testing/servidorhoras.h"
 
 #include <QClipboard>

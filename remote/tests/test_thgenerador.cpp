@@ -2,7 +2,7 @@
 // route, refused logins, an unreachable server, and the calls the .NET route makes.
 
 #include "platform/rpc/rpcserver.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "remote/tests/servidordemo.h"
 #include "remote/thgenerador.h"
 

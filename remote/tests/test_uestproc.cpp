@@ -4,7 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gauge.h"
 #include "platform/ui/label.h"
-#include "platform/ui/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "remote/tests/servidordemo.h"
 #include "remote/thgenerador.h"
 #include "remote/uestproc.h"

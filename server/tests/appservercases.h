@@ -1,8 +1,9 @@
 #pragma once
 
 // The cases of zappserver as the module meets it, shared by the SQLite and PostgreSQL test
-// executables. The including file defines AppServerDatabase(), AppServerDatabaseReady() and the
-// macro ZM_APPSERVER_REQUIRE() (skips or fails a test whose database cannot run).
+// executables, parameterized by the database ("SQLite" or "PG"):
+//   INSTANTIATE_TEST_SUITE_P(SQLite, AppServer, ::testing::Values(QStringLiteral("SQLite")));
+// A PostgreSQL suite registers PgTestEnvironment too.
 
 #include "platform/data/pagerequest.h"
 #include "platform/db/dbquery.h"
@@ -12,6 +13,7 @@
 #include "platform/rpc/wire.h"
 #include "schema/hoursliststatement.h"
 #include "server/appsession.h"
+#include "server/testing/pgserversettings.h"
 #include "server/testing/serverprocess.h"
 
 #include <QTcpSocket>
@@ -19,9 +21,6 @@
 #include <thread>
 
 using namespace rtl;
-
-TServerDatabaseSettings AppServerDatabase();
-bool AppServerDatabaseReady();
 
 inline const QString Password = QStringLiteral("clave-secreta-1");
 
@@ -100,29 +99,33 @@ inline Variant LoginArray(const QString &user, const QString &password, int comp
                        "127.0.0.1", "DCOM", "N"});
 }
 
-class AppServer : public ::testing::Test
+// One server for the whole suite, started by its first test.
+class AppServer : public ::testing::TestWithParam<QString>
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        if (!AppServerDatabaseReady())
-            return;
-        s_server = new TServerProcess(AppServerDatabase());
-        s_server->AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {1});
-        s_server->AddUser(QStringLiteral("LUIS"), Password, QStringLiteral("B"), {2});
-        s_server->AddUser(QStringLiteral("MARIA"), Password, QStringLiteral("A"), {1, 2});
-        s_server->AddUser(QStringLiteral("PAGINA"), Password, QStringLiteral("A"), {3});
-        TServerDatabase database(s_server->Database());
+        if (GetParam() == u"PG")
+            ZM_REQUIRE_PG();
+        if (!s_server)
+            StartServer(GetParam() == u"PG" ? PgServerSettings(PgTestEnvironment::Cluster()->Params())
+                                            : TServerDatabaseSettings{});
+        ASSERT_NE(s_server, nullptr);
+    }
+    static void StartServer(const TServerDatabaseSettings &settings)
+    {
+        auto server = std::make_unique<TServerProcess>(settings);
+        server->AddUser(QStringLiteral("ANA"), Password, QStringLiteral("A"), {1});
+        server->AddUser(QStringLiteral("LUIS"), Password, QStringLiteral("B"), {2});
+        server->AddUser(QStringLiteral("MARIA"), Password, QStringLiteral("A"), {1, 2});
+        server->AddUser(QStringLiteral("PAGINA"), Password, QStringLiteral("A"), {3});
+        TServerDatabase database(server->Database());
         const auto connection = database.OpenConnection();
         for (const char *statement : SeedStatements)
             connection->ExecSQL(QString::fromUtf8(statement));
         SeedPagedCompany(*connection);
-        s_server->Start({QStringLiteral("--max-rows"), QStringLiteral("50")});
-    }
-    void SetUp() override
-    {
-        ZM_APPSERVER_REQUIRE();
-        ASSERT_NE(s_server, nullptr);
+        server->Start({QStringLiteral("--max-rows"), QStringLiteral("50")});
+        s_server = server.release();
     }
     static void TearDownTestSuite()
     {
@@ -154,7 +157,7 @@ protected:
     static inline TServerProcess *s_server = nullptr;
 };
 
-TEST_F(AppServer, BothClassIdentifiersAreServedAndOthersRefused)
+TEST_P(AppServer, BothClassIdentifiersAreServedAndOthersRefused)
 {
     for (const QString &classId : {DcomClassId, NetClassId}) {
         auto client = Connect(classId);
@@ -166,7 +169,7 @@ TEST_F(AppServer, BothClassIdentifiersAreServedAndOthersRefused)
                  ERpcError);
 }
 
-TEST_F(AppServer, LoginAnswerCarriesWhatTheFrameworkNeeds)
+TEST_P(AppServer, LoginAnswerCarriesWhatTheFrameworkNeeds)
 {
     Variant answer;
     auto client = Login(QStringLiteral("ANA"), &answer);
@@ -183,7 +186,7 @@ TEST_F(AppServer, LoginAnswerCarriesWhatTheFrameworkNeeds)
     EXPECT_NE(second[5].AsInteger(), answer[5].AsInteger());
 }
 
-TEST_F(AppServer, BadLoginsAreRefusedWithOneTextAndNoSecretInTheLog)
+TEST_P(AppServer, BadLoginsAreRefusedWithOneTextAndNoSecretInTheLog)
 {
     struct Case
     {
@@ -205,7 +208,7 @@ TEST_F(AppServer, BadLoginsAreRefusedWithOneTextAndNoSecretInTheLog)
     EXPECT_FALSE(log.contains(Password));
 }
 
-TEST_F(AppServer, CallsBeforeLoginAreRefused)
+TEST_P(AppServer, CallsBeforeLoginAreRefused)
 {
     auto client = Connect();
     QList<Variant> none;
@@ -213,7 +216,7 @@ TEST_F(AppServer, CallsBeforeLoginAreRefused)
     EXPECT_THROW(client->OpenProvider(QStringLiteral("SPrvdrNmTproH"), {}, {}), ERpcError);
 }
 
-TEST_F(AppServer, ProgramLoginChecksTheArrayUserPasswordAndCompany)
+TEST_P(AppServer, ProgramLoginChecksTheArrayUserPasswordAndCompany)
 {
     struct Case
     {
@@ -240,7 +243,7 @@ TEST_F(AppServer, ProgramLoginChecksTheArrayUserPasswordAndCompany)
     EXPECT_TRUE(VarIsEmpty(client->Call(QStringLiteral("Set_Appserver"), appserver)));
 }
 
-TEST_F(AppServer, ServerDateAndProgramEntries)
+TEST_P(AppServer, ServerDateAndProgramEntries)
 {
     auto client = Login();
     QList<Variant> none;
@@ -254,7 +257,7 @@ TEST_F(AppServer, ServerDateAndProgramEntries)
     EXPECT_EQ(args[4][0].AsString(), u"\"ZNmTprot\",\"ZNmTprot\"");
 }
 
-TEST_F(AppServer, DiviPolNamesTheLevels)
+TEST_P(AppServer, DiviPolNamesTheLevels)
 {
     const QString noExiste = QStringLiteral("NO EXISTE");
     const Variant empty;
@@ -309,7 +312,7 @@ TEST_F(AppServer, DiviPolNamesTheLevels)
     }
 }
 
-TEST_F(AppServer, NamesOfMethodsAndProvidersMatchWithoutRegardToCase)
+TEST_P(AppServer, NamesOfMethodsAndProvidersMatchWithoutRegardToCase)
 {
     Variant login;
     auto client = Login(QStringLiteral("ANA"), &login);
@@ -363,7 +366,7 @@ TEST_F(AppServer, NamesOfMethodsAndProvidersMatchWithoutRegardToCase)
               1);
 }
 
-TEST_F(AppServer, UnknownNamesAndMalformedCallsReachTheCallerAsErrors)
+TEST_P(AppServer, UnknownNamesAndMalformedCallsReachTheCallerAsErrors)
 {
     auto client = Login();
     struct Case
@@ -408,7 +411,7 @@ TEST_F(AppServer, UnknownNamesAndMalformedCallsReachTheCallerAsErrors)
 }
 
 // The monitor's query: company and session filled, the two texts sent without values.
-TEST_F(AppServer, RegistryProviderAnswersTheRowsOfTheCompanyAndSession)
+TEST_P(AppServer, RegistryProviderAnswersTheRowsOfTheCompanyAndSession)
 {
     Variant login;
     auto client = Login(QStringLiteral("ANA"), &login);
@@ -478,7 +481,7 @@ TEST_F(AppServer, RegistryProviderAnswersTheRowsOfTheCompanyAndSession)
     Db().ExecSQL(QStringLiteral("DELETE FROM GN_RGPRO WHERE RMT_IPRO = %1").arg(session));
 }
 
-TEST_F(AppServer, ProvidersAnswerTheFieldListsTheClientExpects)
+TEST_P(AppServer, ProvidersAnswerTheFieldListsTheClientExpects)
 {
     struct Case
     {
@@ -510,7 +513,7 @@ TEST_F(AppServer, ProvidersAnswerTheFieldListsTheClientExpects)
     EXPECT_THROW(client->OpenProvider(QStringLiteral("SPrvdrNmTprot"), foreign, {}), ERpcError);
 }
 
-TEST_F(AppServer, TextStatementsRunOnlyAsOneReadOnlySelect)
+TEST_P(AppServer, TextStatementsRunOnlyAsOneReadOnlySelect)
 {
     const char *const refused[] = {
         "INSERT INTO NM_TPROT VALUES (1, 99, 'X', 'P')",
@@ -550,7 +553,7 @@ TEST_F(AppServer, TextStatementsRunOnlyAsOneReadOnlySelect)
 
 // A page is the server's own statement cut after its ORDER BY: the rows of the whole list, in its
 // order, with the company condition; the count is the whole list's.
-TEST_F(AppServer, TheHoursListComesInPagesOfTheWholeListAndItsCount)
+TEST_P(AppServer, TheHoursListComesInPagesOfTheWholeListAndItsCount)
 {
     auto client = Login(QStringLiteral("PAGINA"));
     const TDataPacket whole = client->OpenProvider(QStringLiteral("SPrvdrInfo"), HoursParams(), HoursText);
@@ -584,7 +587,7 @@ TEST_F(AppServer, TheHoursListComesInPagesOfTheWholeListAndItsCount)
     EXPECT_EQ(beyond.FieldCount(), 9);
 }
 
-TEST_F(AppServer, PagesAndCountsKeepTheRowCapAndRefuseBadPages)
+TEST_P(AppServer, PagesAndCountsKeepTheRowCapAndRefuseBadPages)
 {
     auto client = Login(QStringLiteral("PAGINA"));
     struct Case
@@ -622,7 +625,7 @@ TEST_F(AppServer, PagesAndCountsKeepTheRowCapAndRefuseBadPages)
         << "the page stops at the cap";
 }
 
-TEST_F(AppServer, SetEmpresaActualSwitchesOnlyToTheUsersOwnCompanies)
+TEST_P(AppServer, SetEmpresaActualSwitchesOnlyToTheUsersOwnCompanies)
 {
     auto client = Login(QStringLiteral("MARIA"));
     const auto hoursSeen = [&] {
@@ -663,7 +666,7 @@ TEST_F(AppServer, SetEmpresaActualSwitchesOnlyToTheUsersOwnCompanies)
     }
 }
 
-TEST_F(AppServer, EjecutarSqlRunsOnlyTheCleanupDeletesOfTheCallersOwnSession)
+TEST_P(AppServer, EjecutarSqlRunsOnlyTheCleanupDeletesOfTheCallersOwnSession)
 {
     Variant answer;
     auto client = Login(QStringLiteral("ANA"), &answer);
@@ -707,7 +710,7 @@ TEST_F(AppServer, EjecutarSqlRunsOnlyTheCleanupDeletesOfTheCallersOwnSession)
     EXPECT_EQ(left.FieldByName(QStringLiteral("COD_USUA")).AsString().trimmed(), u"OTRO");
 }
 
-TEST_F(AppServer, TwentyClientsAtOnceGetTheirOwnAnswers)
+TEST_P(AppServer, TwentyClientsAtOnceGetTheirOwnAnswers)
 {
     constexpr int Clients = 20;
     std::vector<std::thread> threads;
@@ -732,7 +735,7 @@ TEST_F(AppServer, TwentyClientsAtOnceGetTheirOwnAnswers)
     EXPECT_EQ(correct.load(), Clients);
 }
 
-TEST_F(AppServer, AClientLeavingMidCallDoesNotStopTheServer)
+TEST_P(AppServer, AClientLeavingMidCallDoesNotStopTheServer)
 {
     for (int i = 0; i < 5; ++i) {
         QTcpSocket socket;

@@ -1,17 +1,8 @@
 // zappserver as the module meets it: a real server process on a loopback port and an SQLite file.
 
-#define ZM_APPSERVER_REQUIRE() (void)0
 #include "server/tests/appservercases.h"
 
-TServerDatabaseSettings AppServerDatabase()
-{
-    return {};
-}
-
-bool AppServerDatabaseReady()
-{
-    return true;
-}
+INSTANTIATE_TEST_SUITE_P(SQLite, AppServer, ::testing::Values(QStringLiteral("SQLite")));
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "platform/report/csvtext.h"
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/report/memoexpander.h"
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 namespace {
 

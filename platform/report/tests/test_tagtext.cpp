@@ -1,5 +1,5 @@
 #include "platform/report/tagtext.h"
-#include "platform/report/tests/guitestmain.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,7 +1,7 @@
-#include "guitestmain.h"
 #include "platform/data/dataerrors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messageboxrecorder.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QApplication>
 #include <QLabel>

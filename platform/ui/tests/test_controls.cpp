@@ -1,10 +1,10 @@
-#include "guitestmain.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/button.h"
 #include "platform/ui/codecombobox.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/label.h"
 #include "platform/ui/messageboxrecorder.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QDialog>
 #include <QTest>

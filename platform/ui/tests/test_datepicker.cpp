@@ -1,6 +1,6 @@
-#include "guitestmain.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/datepicker.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,7 +1,7 @@
-#include "guitestmain.h"
 #include "platform/data/clientdataset.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messageboxrecorder.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QVBoxLayout>
 

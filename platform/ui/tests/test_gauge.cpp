@@ -1,5 +1,5 @@
-#include "guitestmain.h"
 #include "platform/ui/gauge.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QImage>
 

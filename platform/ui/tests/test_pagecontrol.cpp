@@ -1,5 +1,5 @@
-#include "guitestmain.h"
 #include "platform/ui/pagecontrol.h"
+#include "platform/ui/testing/guitestmain.h"
 
 TEST(PageControl, HidesAndShowsATabAndBringsItsPageToTheFront)
 {

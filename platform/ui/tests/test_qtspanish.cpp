@@ -1,7 +1,7 @@
 // Qt's own dialogs in the language of the module's window.
 
-#include "guitestmain.h"
 #include "platform/ui/spanish/qtspanish.h"
+#include "platform/ui/testing/guitestmain.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

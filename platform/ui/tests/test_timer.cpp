@@ -1,6 +1,6 @@
-#include "guitestmain.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/messageboxrecorder.h"
+#include "platform/ui/testing/guitestmain.h"
 #include "platform/ui/timer.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,0 @@
-// A zappserver on SQLite that dies: the next start and the servers that survive it clean up after it.
-
-#define ZM_CRASH_REQUIRE()
-#include "server/tests_security/crashcases.h"
-
-TServerDatabaseSettings CrashDatabase()
-{
-    return {};
-}
