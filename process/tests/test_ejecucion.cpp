@@ -447,7 +447,7 @@ TEST_F(EjecucionConErrores, ErrorsShowTheErrorSummaryAndTheErrorButtonOpensTheRu
 
 // Long enough to be seen working (one day of hours makes the same two rows per employee, sooner). A
 // test that kills the server starts it again on the same data.
-class EjecucionEnCurso : public Ejecucion<20000, 0, 0, 1>
+class EjecucionEnCurso : public Ejecucion<80000, 0, 0, 1>
 {
 protected:
     void TearDown() override
@@ -478,10 +478,19 @@ TEST_F(EjecucionEnCurso, UpdatingShowsTheProgressAndThePageIsPaintedMidRun)
     QString itemActual;
     QImage imagen;
     forma.show();
-    CuandoAvance(10, [&] {
-        forma.BitBtnActualizar->Click();
+    // The page refreshes itself each second and "Actualizar" asks at once, or after the pause that
+    // follows the last read: the page is looked at once it shows a count.
+    const QRegularExpression contado(QStringLiteral("^[1-9]\\d* de "));
+    MientrasEspera([&] {
+        if (!FrmNmPcaht->TbsProgreso->TabVisible())
+            return false;
+        if (!contado.match(forma.LblItemActual->text()).hasMatch()) {
+            forma.BitBtnActualizar->Click();
+            return false;
+        }
         itemActual = forma.LblItemActual->text();
         imagen = forma.grab().toImage();
+        return true;
     });
     Ejecutar();
 

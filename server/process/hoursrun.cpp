@@ -139,8 +139,9 @@ THoursRunOutcome THoursRun::Run(TRunErrorLog &log)
             stopCancelled();
 
         registry.SetTotal(outcome.Rows);
-        registry.Report(outcome.Rows, employee.Code, employee.Name, outcome.Errors ? Logging : Publishing,
-                        true);
+        // Publishing counts its rows from 0 (a gauge that went full and then back would look finished).
+        registry.Report(outcome.Errors ? outcome.Rows : 0, employee.Code, employee.Name,
+                        outcome.Errors ? Logging : Publishing, true);
         log.Flush(*side, fecProc);
         if (outcome.Errors == 0)
             outcome.Published = load->Publish([&](int written) {
