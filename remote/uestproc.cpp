@@ -2,6 +2,7 @@
 
 #include "framework/sclientdataset.h"
 #include "framework/sdcomconnection.h"
+#include "library/tiempotranscurrido.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/gauge.h"
@@ -151,7 +152,7 @@ void TEstTimer::mostrarEstado(TDataSet &pRegistro)
         QList<Variant> ninguno;
         fin = FDComCnction->AppServerCall(QStringLiteral("BuscarFechaServidor"), ninguno).AsDouble();
     }
-    FLblTiempo->SetCaption(FLibreria.TimeEllapsed(FDtHorInic, fin));
+    FLblTiempo->SetCaption(TiempoTranscurrido(FDtHorInic, fin));
 
     const int32_t total = campo("NUM_RGPR").AsInteger();
     if (total > 0 && total != FCantRegis) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/ugnlibre.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/timer.h"
 
@@ -13,6 +12,7 @@
 class SClientDataSet;
 class SDCOMConnection;
 class TClientDataSet;
+class TDataSet;
 class TGauge;
 class TLabel;
 
@@ -73,7 +73,6 @@ private:
     double FPasosDeColor = 0;
     bool FBoLocal = false;
     QString FStKeyPrg;
-    TDtmGnLibre FLibreria;      // the elapsed-time text
     bool FBoLeyendo = false;    // a remote read is under way
     QDeadlineTimer FDtFinPausa; // the pause after the last remote read
     QTimer FTmrAplazado;        // the read asked for during the pause
