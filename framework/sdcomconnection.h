@@ -12,7 +12,8 @@
 // else ServerGUID) and authenticates with UserName and Password (the host's gStParUsu/gStParPas when
 // left empty) before anything else, so every later call runs in an authenticated session. The port
 // comes from the settings file, [Servidor] port (or Puerto), unless the name carries one.
-// Failures raise Exception with a readable text.
+// Failures raise Exception with a readable text. Use it from one thread at a time; with UserName or
+// Password empty, Open reads the session globals, which only the user-interface thread may do.
 class SDCOMConnection : public QObject, public IAppServer, public IAppServerProvider
 {
     Q_OBJECT

@@ -6,7 +6,8 @@
 
 // Session globals of the client framework. The load entry point writes the host's values and the fixed
 // server identity; the framework fills the user, company, address and session number after its login.
-// Plain shared variables: every reader runs on the user-interface thread.
+// Plain shared variables, read and written on the user-interface thread only: a thread of its own
+// (the generator's) takes a copy of the values it needs when it is created.
 
 extern QString gStParSrv; // computer name of the application server
 extern QString gStParUsu; // user, password and company as the host passed them

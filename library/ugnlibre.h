@@ -25,7 +25,9 @@ using TArrayVar = std::array<Variant, 2>;
 using TArrayPalabras = QStringList;
 
 // The suite's general library data module: one instance per loaded module. Its services are split
-// into one source file each (tiempo, calendario, redondeo, archivos, and the database half).
+// into one source file each (tiempo, calendario, redondeo, archivos, and the database half). Its
+// components (the connection, the queries on it, the datasets) are made in the constructor, in an
+// order that the declarations below do not decide.
 class TDtmGnLibre : public QObject
 {
     Q_OBJECT
@@ -33,7 +35,7 @@ public:
     explicit TDtmGnLibre(QObject *owner = nullptr);
     ~TDtmGnLibre() override;
 
-    // Elapsed time and stopwatches (tiempo.cpp).
+    // Elapsed time (TiempoTranscurrido) and stopwatches (tiempo.cpp).
     QString TimeEllapsed(TDateTime pDtHorInic, TDateTime pDtHorFina) const;
     TDateTime Cronometro(uint8_t pByCronometro, QChar pChAccion);
     void IniciarCronometro(uint8_t pByCronometro);
@@ -87,7 +89,7 @@ public:
 
     // The module's own database connection, configured from the [BaseDatos] section of the settings
     // file and opened on first use (conexion.cpp).
-    SDatabase *DBGnLibre = CrearDBGnLibre();
+    SDatabase *DBGnLibre = nullptr;
     void DBGnLibreAfterConnect(QObject *Sender);
     int16_t VersionMSSQL() const;
     // The statements that follow a connect to a database of that driver name (any case).
@@ -121,7 +123,7 @@ public:
     bool gBoIndErro = false;
     QString gStErrLogCache;
     TTextFile gTxArcErro;
-    TClientDataSet *CdsRptErrores = CrearCdsRptErrores();
+    TClientDataSet *CdsRptErrores = nullptr;
 
     // Flag log and table sequence numbers (banderas.cpp).
     void InicBanderas(const QString &pStArchivoBanderas, SDatabase &pDataBase, const QString &pStCodUsua,
@@ -149,8 +151,8 @@ public:
 
     QString gStTituloRpt;
     QString gStRptDefinicion;
-    TClientDataSet *QryGnDloge = CrearQryGnDloge();
-    TClientDataSet *CdsRptErrorAux = CrearCdsRptErrorAux();
+    TClientDataSet *QryGnDloge = nullptr;
+    TClientDataSet *CdsRptErrorAux = nullptr;
 
     // Cleanup of a run's error log and process-registry row on the application server, through its
     // EjecutarSQL (limpieza.cpp). A result of 1 raises Exception with the server's text.
@@ -191,10 +193,10 @@ public:
     void DiviPol(IAppServer &pDcomCnction, TDataSet &pDataSet, const QList<Variant> &pValores,
                  const QStringList &pCampos);
 
-    TClientDataSet *QryPais = CrearQryPais();
-    TClientDataSet *QryDpto = CrearQryDpto();
-    TClientDataSet *QryMpio = CrearQryMpio();
-    TClientDataSet *QryLoca = CrearQryLoca();
+    TClientDataSet *QryPais = nullptr;
+    TClientDataSet *QryDpto = nullptr;
+    TClientDataSet *QryMpio = nullptr;
+    TClientDataSet *QryLoca = nullptr;
 
 private:
     TClientDataSet *CrearQryPais();
@@ -227,10 +229,10 @@ private:
                            bool pBoForzar);
 
     bool gBoCacheLogErrores = false;
-    SQuery *QryProgr = CrearSQuery(QStringLiteral("QryProgr"), SqlVerificarPrograma());
-    SQuery *QryConteo = CrearSQuery(QStringLiteral("QryConteo"), SqlContarLog());
-    SQuery *QryUpdLog = CrearSQuery(QStringLiteral("QryUpdLog"), SqlActualizarLogInicial());
-    SQuery *QryInsLog = CrearSQuery(QStringLiteral("QryInsLog"), {});
-    TDbQuery *QryCacheLog = CrearQryCacheLog();
-    TDbQuery *QryAplicarCache = CrearQryAplicarCache();
+    SQuery *QryProgr = nullptr;
+    SQuery *QryConteo = nullptr;
+    SQuery *QryUpdLog = nullptr;
+    SQuery *QryInsLog = nullptr;
+    TDbQuery *QryCacheLog = nullptr;
+    TDbQuery *QryAplicarCache = nullptr;
 };

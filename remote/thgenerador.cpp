@@ -13,24 +13,25 @@ namespace {
 
 const QString PrefijoError = QStringLiteral("Error en la ejecución del hilo de Generación: ");
 
-Variant SolicitudIngreso()
-{
-    Variant login = VarArrayCreate(0, 8);
-    login[0] = Variant(gStAliasCnx);
-    login[1] = Variant(gStCodiUsua);
-    login[2] = Variant(gStPassUsua);
-    login[3] = Variant(gStTipoUsuario);
-    login[4] = Variant(StrToInt(gStCodiEmpr));
-    login[5] = Variant(gStNombProg);
-    login[6] = Variant(gStDirIP);
-    login[7] = Variant(gStProtocolo);
-    login[8] = Variant(QStringLiteral("N"));
-    return login;
-}
-
 } // namespace
 
 TThGenerador::TThGenerador(bool pBoSusp)
+    : FSesion{.ParSrv = gStParSrv,
+              .ParUsu = gStParUsu,
+              .ParPas = gStParPas,
+              .AliasCnx = gStAliasCnx,
+              .CodiUsua = gStCodiUsua,
+              .PassUsua = gStPassUsua,
+              .TipoUsuario = gStTipoUsuario,
+              .CodiEmpr = gStCodiEmpr,
+              .NombProg = gStNombProg,
+              .DirIP = gStDirIP,
+              .Protocolo = gStProtocolo,
+              .ServerGUID = gStServerGUID,
+              .ServerName = gStServerName,
+              .ServerGUIDNet = gStServerGUIDNet,
+              .ServerNameNet = gStServerNameNet,
+              .PublicKeyToken = gStPublicKeyToken}
 {
     if (!pBoSusp)
         start();
@@ -66,13 +67,28 @@ void TThGenerador::run()
     }
 }
 
+Variant TThGenerador::solicitudIngreso() const
+{
+    Variant login = VarArrayCreate(0, 8);
+    login[0] = Variant(FSesion.AliasCnx);
+    login[1] = Variant(FSesion.CodiUsua);
+    login[2] = Variant(FSesion.PassUsua);
+    login[3] = Variant(FSesion.TipoUsuario);
+    login[4] = Variant(StrToInt(FSesion.CodiEmpr));
+    login[5] = Variant(FSesion.NombProg);
+    login[6] = Variant(FSesion.DirIP);
+    login[7] = Variant(FSesion.Protocolo);
+    login[8] = Variant(QStringLiteral("N"));
+    return login;
+}
+
 void TThGenerador::ejecutar(QString &pStErrorLogin)
 {
-    QList<Variant> ingreso{SolicitudIngreso(), VarArrayCreate(0, -1), Variant(QString())};
+    QList<Variant> ingreso{solicitudIngreso(), VarArrayCreate(0, -1), Variant(QString())};
     const bool rutaNet = prepararConexion();
     FDcomCnction->Open();
     if (rutaNet) {
-        QList<Variant> servidor{Variant(gStProtocolo), Variant(gStParSrv)};
+        QList<Variant> servidor{Variant(FSesion.Protocolo), Variant(FSesion.ParSrv)};
         FDcomCnction->AppServerCall(QStringLiteral("Set_Appserver"), servidor);
     }
 
@@ -91,19 +107,21 @@ bool TThGenerador::prepararConexion()
 {
     SDCOMConnection &conexion = *FDcomCnction;
     conexion.Close();
-    conexion.ComputerName = gStParSrv;
-    conexion.ServerGUID = gStServerGUID;
-    conexion.ServerName = gStServerName;
+    conexion.UserName = FSesion.ParUsu;
+    conexion.Password = FSesion.ParPas;
+    conexion.ComputerName = FSesion.ParSrv;
+    conexion.ServerGUID = FSesion.ServerGUID;
+    conexion.ServerName = FSesion.ServerName;
     conexion.SetServerGUID(QString());
     conexion.SetServerName(QString());
     conexion.PublicKeyToken = QString();
-    if (gStProtocolo == u"DCOM")
+    if (FSesion.Protocolo == u"DCOM")
         return false;
     conexion.ComputerName = QString();
-    conexion.ServerGUID = gStServerGUIDNet;
-    conexion.ServerName = gStServerNameNet;
-    conexion.SetServerGUID(gStServerGUIDNet);
-    conexion.SetServerName(gStServerNameNet);
-    conexion.PublicKeyToken = gStPublicKeyToken;
+    conexion.ServerGUID = FSesion.ServerGUIDNet;
+    conexion.ServerName = FSesion.ServerNameNet;
+    conexion.SetServerGUID(FSesion.ServerGUIDNet);
+    conexion.SetServerName(FSesion.ServerNameNet);
+    conexion.PublicKeyToken = FSesion.PublicKeyToken;
     return true;
 }

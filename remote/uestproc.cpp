@@ -2,6 +2,7 @@
 
 #include "framework/sclientdataset.h"
 #include "framework/sdcomconnection.h"
+#include "library/tiempotranscurrido.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/gauge.h"
@@ -156,7 +157,7 @@ void TEstTimer::mostrarEstado(TDataSet &pRegistro)
         QList<Variant> ninguno;
         fin = FDComCnction->AppServerCall(QStringLiteral("BuscarFechaServidor"), ninguno).AsDouble();
     }
-    FLblTiempo->SetCaption(FLibreria.TimeEllapsed(FDtHorInic, fin));
+    FLblTiempo->SetCaption(TiempoTranscurrido(FDtHorInic, fin));
     if (hechos > 0) {
         FLblInfo->SetCaption(campo("COD_EMPL").AsString() + u' ' + campo("NOM_EMPL").AsString().trimmed());
         const int32_t total = campo("NUM_RGPR").AsInteger();
@@ -199,7 +200,7 @@ QString TEstTimer::faltante(const QString &pStDescripcion, int32_t pInHechos, TD
         pDtAhora <= FDtIniFase)
         return {};
     const TDateTime resta = (pDtAhora - FDtIniFase) * double(FCantRegis - pInHechos) / double(pInHechos);
-    return QStringLiteral(", quedan unos ") + FLibreria.TimeEllapsed(0, resta);
+    return QStringLiteral(", quedan unos ") + TiempoTranscurrido(0, resta);
 }
 
 // One step per displayed state: red rises up to half the bar, then green falls.

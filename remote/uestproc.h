@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/ugnlibre.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/timer.h"
 
@@ -13,6 +12,7 @@
 class SClientDataSet;
 class SDCOMConnection;
 class TClientDataSet;
+class TDataSet;
 class TGauge;
 class TLabel;
 
@@ -79,7 +79,6 @@ private:
     QString FStFase; // the phase last shown, and when it began
     TDateTime FDtIniFase = 0;
     TDateTime FDtUltimaVista = 0; // when the last state was shown
-    TDtmGnLibre FLibreria;        // the elapsed-time text
     bool FBoLeyendo = false;      // a remote read is under way
     QDeadlineTimer FDtFinPausa;   // the pause after the last remote read
     QTimer FTmrAplazado;          // the read asked for during the pause

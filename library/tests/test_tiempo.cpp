@@ -1,3 +1,4 @@
+#include "library/tiempotranscurrido.h"
 #include "library/ugnlibre.h"
 #include "platform/rtl/exception.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr double UnSegundo = 1.0 / 86400.0;
 constexpr double UnaHora = 1.0 / 24.0;
 
-TEST(TimeEllapsed, WritesEveryPartTruncatedTowardZero)
+TEST(TiempoTranscurrido, WritesEveryPartTruncatedTowardZero)
 {
     struct Caso
     {
@@ -42,29 +43,26 @@ TEST(TimeEllapsed, WritesEveryPartTruncatedTowardZero)
         // The whole calendar, first to last day, has no bound on the days.
         {2958465.0 + 693593.0, "3652058D:0H:0M:0S."},
     };
-    const TDtmGnLibre libre;
     for (const Caso &caso : casos) {
-        EXPECT_EQ(libre.TimeEllapsed(0.0, caso.diferencia), QString::fromUtf8(caso.texto)) << caso.diferencia;
+        EXPECT_EQ(TiempoTranscurrido(0.0, caso.diferencia), QString::fromUtf8(caso.texto)) << caso.diferencia;
     }
 }
 
 // A span no truncation to 64 bits can hold is the platform's invalid operation, not a wrapped text.
-TEST(TimeEllapsed, ImpossibleSpanRaises)
+TEST(TiempoTranscurrido, ImpossibleSpanRaises)
 {
-    const TDtmGnLibre libre;
     for (const double fin : {1e12, -1e12, std::numeric_limits<double>::quiet_NaN()})
-        EXPECT_THROW(libre.TimeEllapsed(0.0, fin), EInvalidOp) << fin;
+        EXPECT_THROW(TiempoTranscurrido(0.0, fin), EInvalidOp) << fin;
 }
 
-TEST(TimeEllapsed, TakesStartFirstAndEndSecond)
+TEST(TiempoTranscurrido, TakesStartFirstAndEndSecond)
 {
-    const TDtmGnLibre libre;
-    EXPECT_EQ(libre.TimeEllapsed(45000.0, 45000.0 + 2 * UnaHora), QStringLiteral("0D:2H:0M:0S."));
-    EXPECT_EQ(libre.TimeEllapsed(45000.0 + 2 * UnaHora, 45000.0), QStringLiteral("0D:-2H:0M:0S."));
+    EXPECT_EQ(TiempoTranscurrido(45000.0, 45000.0 + 2 * UnaHora), QStringLiteral("0D:2H:0M:0S."));
+    EXPECT_EQ(TiempoTranscurrido(45000.0 + 2 * UnaHora, 45000.0), QStringLiteral("0D:-2H:0M:0S."));
     const TDateTime inicio = rtl::EncodeDateTime(2024, 3, 1, 8, 0, 0, 0);
     const TDateTime fin = rtl::EncodeDateTime(2024, 3, 3, 10, 30, 45, 500);
-    EXPECT_EQ(libre.TimeEllapsed(inicio, fin), QStringLiteral("2D:2H:30M:45S."));
-    EXPECT_EQ(libre.TimeEllapsed(fin, inicio), QStringLiteral("-2D:-2H:-30M:-45S."));
+    EXPECT_EQ(TiempoTranscurrido(inicio, fin), QStringLiteral("2D:2H:30M:45S."));
+    EXPECT_EQ(TiempoTranscurrido(fin, inicio), QStringLiteral("-2D:-2H:-30M:-45S."));
 }
 
 // Elapsed time of a read against the start it should be measured from, within one second.

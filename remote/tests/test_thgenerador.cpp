@@ -393,6 +393,45 @@ TEST_F(TThGeneradorAnotado, SendsTheSessionsLoginAndTheRequestAsSet)
     EXPECT_EQ(VarArrayHighBound(Guion.Generico[1]) - VarArrayLowBound(Guion.Generico[1]), -1);
 }
 
+// The form may change the session while the run goes on: the run logs in and asks as the session
+// stood when the thread was created.
+TEST_F(TThGeneradorAnotado, RunsWithTheSessionAsItWasWhenCreated)
+{
+    const struct
+    {
+        QString *Global;
+        QString Valor;
+    } casos[] = {
+        {&gStParSrv, QStringLiteral("127.0.0.1:1")},
+        {&gStParUsu, QStringLiteral("OTRO")},
+        {&gStParPas, QStringLiteral("otra-clave")},
+        {&gStCodiUsua, QStringLiteral("OTRO")},
+        {&gStPassUsua, QStringLiteral("otra-clave")},
+        {&gStCodiEmpr, QStringLiteral("7")},
+        {&gStProtocolo, QStringLiteral("NET")},
+        {&gStServerGUID, QStringLiteral("{00000000-0000-0000-0000-000000000000}")},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.Valor.toStdString());
+        Guion.Reiniciar();
+        auto hilo = std::make_unique<TThGenerador>(true);
+        hilo->SetDataIn(SolicitudProgreso);
+        const QString anterior = *caso.Global;
+        *caso.Global = caso.Valor;
+        hilo->Start();
+        ASSERT_TRUE(hilo->wait(EsperaMaxima));
+        *caso.Global = anterior;
+        EXPECT_EQ(hilo->FStError, QString());
+        QMutexLocker lock(&Guion.Cerrojo);
+        EXPECT_EQ(Guion.Clases, QStringList{DcomClassId});
+        EXPECT_EQ(Guion.Llamadas,
+                  (QList<QStringList>{{QStringLiteral("ProgramLogin")}, {QStringLiteral("Generic")}}));
+        ASSERT_EQ(Guion.Ingreso.size(), 3);
+        EXPECT_EQ(VarToStr(Guion.Ingreso[0][1]), Usuario);
+        EXPECT_EQ(Guion.Ingreso[0][4].AsInteger(), 1);
+    }
+}
+
 QString MensajeConversion(const QString &pStTexto)
 {
     try {

@@ -7,6 +7,13 @@
 // What the kernel tells of a running process: its memory and the processor time it used.
 namespace procstatus {
 
+// A sanitizer's allocator holds freed memory back on purpose: there RSS tells nothing of a program's own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool PlainAllocator = false;
+#else
+inline constexpr bool PlainAllocator = true;
+#endif
+
 inline QByteArray Read(qint64 pid, const char *entry)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry)));

@@ -32,12 +32,11 @@ std::unique_ptr<TRpcClient> Login(const TServerProcess &server)
     return client;
 }
 
-// The sanitizer's allocator holds freed memory back on purpose: RSS tells nothing of the server's own.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZM_REQUIRE_PLAIN_ALLOCATOR() GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine"
-#else
-#define ZM_REQUIRE_PLAIN_ALLOCATOR() (void)0
-#endif
+#define ZM_REQUIRE_PLAIN_ALLOCATOR()                                                                         \
+    do {                                                                                                     \
+        if (!procstatus::PlainAllocator)                                                                     \
+            GTEST_SKIP() << "the sanitizer's allocator keeps freed memory back";                             \
+    } while (false)
 
 bool Answers(TRpcClient &client)
 {

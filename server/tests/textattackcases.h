@@ -6,6 +6,7 @@
 
 #include "platform/rpc/rpcerror.h"
 #include "platform/rtl/guid.h"
+#include "procstatus.h"
 #include "server/process/testing/hoursserver.h"
 
 #include <QFile>
@@ -200,7 +201,9 @@ TEST_P(TextAttack, HugeValuesAndAnswersCostTheServerLittle)
         attacker.join();
     EXPECT_TRUE(m_server->Server.Running());
     // each statement held well under 100 MB, even with five at once
-    EXPECT_LT(ResidentKiB(m_server->Server.Pid()) - before, 5 * 30 * 1024);
+    if (procstatus::PlainAllocator) {
+        EXPECT_LT(ResidentKiB(m_server->Server.Pid()) - before, 5 * 30 * 1024);
+    }
     // and the module's own statement still runs
     auto client = m_server->Client();
     EXPECT_GT(Open(*client, QStringLiteral("SPrvdrInfo"), HoursStatement, HoursParams()).RowCount(), 0);
