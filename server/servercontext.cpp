@@ -51,6 +51,14 @@ std::unique_ptr<TDbConnection> TServerDatabase::OpenConnection() const
 std::unique_ptr<TDbConnection> TServerDatabase::OpenConnectionAs(const QString &userName,
                                                                  const QString &password) const
 {
+    std::unique_ptr<TDbConnection> connection = newConnection(userName, password);
+    connection->Open();
+    return connection;
+}
+
+std::unique_ptr<TDbConnection> TServerDatabase::newConnection(const QString &userName,
+                                                              const QString &password) const
+{
     auto connection = std::make_unique<TDbConnection>();
     connection->SetDriverName(m_settings.Driver);
     connection->SetDialectName(QStringLiteral("MSSQL"));
@@ -59,7 +67,6 @@ std::unique_ptr<TDbConnection> TServerDatabase::OpenConnectionAs(const QString &
     connection->Database = m_settings.Database;
     connection->UserName = userName;
     connection->Password = password;
-    connection->Open();
     return connection;
 }
 
@@ -93,7 +100,8 @@ void TServerDatabase::ReleaseThreadConnections()
 
 TDbConnection &TServerDatabase::ThreadConnection()
 {
-    return lease(m_connections, m_settings.UserName, [this] { return OpenConnection(); });
+    return lease(m_connections, m_settings.UserName,
+                 [this] { return newConnection(m_settings.UserName, m_settings.Password); });
 }
 
 TDbConnection &TServerDatabase::ThreadReadOnlyConnection(qint16 company)
@@ -103,10 +111,10 @@ TDbConnection &TServerDatabase::ThreadReadOnlyConnection(qint16 company)
     if (m_settings.Driver.compare(u"PG", Qt::CaseInsensitive) == 0) {
         const PgReaders::TLogin reader = PgReaders::Login(ThreadConnection(), company);
         current = &lease(m_readOnlyConnections, reader.UserName,
-                         [&] { return OpenConnectionAs(reader.UserName, reader.Password); });
+                         [&] { return newConnection(reader.UserName, reader.Password); });
     } else {
         current = &lease(m_readOnlyConnections, QStringLiteral("sqlite-lector"),
-                         [this] { return OpenConnection(); });
+                         [this] { return newConnection(m_settings.UserName, m_settings.Password); });
         TSqliteReadGuard::Prepare(*current); // once per session
     }
     return *current;

@@ -58,6 +58,8 @@ private:
         ~TLease() { Pool->Give(Login, std::move(Connection)); }
     };
 
+    // Not yet connected: it connects on first use, so that a database away fails that statement.
+    std::unique_ptr<TDbConnection> newConnection(const QString &userName, const QString &password) const;
     TDbConnection &lease(QThreadStorage<TLease *> &storage, const QString &login,
                          const TDbConnectionPool::TOpen &open);
 
