@@ -3,6 +3,7 @@
 #include "platform/db/nativehandle.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlField>
 #include <cmath>
@@ -142,7 +143,7 @@ QByteArray doubleText(double value)
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    return QByteArray::number(value, 'g', 17);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1();
 }
 
 TBoundValue boundValueOf(const QVariant &value)
@@ -266,6 +267,7 @@ bool TPgStatementResult::takeFirstResult()
             PQclear(m_result);
             m_result = result;
             m_streaming = m_firstPending = true;
+            m_streamingOn = connection;
             t_streaming.insert(connection, this);
             return true;
         case PGRES_TUPLES_OK:
@@ -448,12 +450,15 @@ void TPgStatementResult::drain()
 {
     if (!m_streaming)
         return;
-    PGconn *connection = connectionOf(driver());
     m_streaming = m_firstPending = false;
-    t_streaming.remove(connection);
+    t_streaming.remove(m_streamingOn);
     PQclear(m_result);
     m_result = nullptr;
-    discardResults(connection);
+    // the rest, unless the connection went meanwhile (its handle then is another's or none)
+    PGconn *connection = connectionOf(driver());
+    if (connection == m_streamingOn)
+        discardResults(connection);
+    m_streamingOn = nullptr;
 }
 
 void TPgStatementResult::clear()

@@ -5,6 +5,7 @@
 #include <QSqlResult>
 #include <QVariantList>
 
+struct pg_conn;
 struct pg_result;
 
 // A PostgreSQL statement run through libpq's unnamed extended protocol (one Parse, Bind and Execute per
@@ -52,6 +53,7 @@ private:
     pg_result *m_result = nullptr;
     bool m_streaming = false;    // more rows to come from the connection
     bool m_firstPending = false; // the first streamed row is held but not yet fetched
+    pg_conn *m_streamingOn = nullptr;
     int m_rowsAffected = -1;
     QSqlRecord m_record;
     QHash<unsigned, QString> m_tables;

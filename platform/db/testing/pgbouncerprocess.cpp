@@ -1,9 +1,9 @@
 #include "platform/db/testing/pgbouncerprocess.h"
 
+#include "platform/db/testing/testdaemon.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <stdexcept>
 #include <unistd.h>
@@ -11,22 +11,6 @@
 namespace {
 
 constexpr int StartTimeoutMs = 20'000;
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        throw std::runtime_error("no free port for PgBouncer");
-    return probe.serverPort();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
 
 void WriteFile(const QString &path, const QByteArray &text)
 {
@@ -57,23 +41,19 @@ TPgBouncerProcess::~TPgBouncerProcess()
 
 QString TPgBouncerProcess::Program()
 {
-    const QString program = qEnvironmentVariable("ZM_PGBOUNCER");
-    return program.isEmpty() ? QStringLiteral("/usr/sbin/pgbouncer") : program;
+    return DaemonProgram("ZM_PGBOUNCER", QStringLiteral("/usr/sbin/pgbouncer"));
 }
 
 QString TPgBouncerProcess::Missing()
 {
-    return QFileInfo(Program()).isExecutable()
-               ? QString()
-               : QStringLiteral("PgBouncer is not installed (%1; tools/install-deps.sh installs it)")
-                     .arg(Program());
+    return MissingDaemon(Program(), QStringLiteral("PgBouncer"));
 }
 
 QString TPgBouncerProcess::writeConfig() const
 {
     const QString authFile = m_dir.filePath(QStringLiteral("userlist.txt"));
     WriteFile(authFile, Quoted(m_cluster.UserName) + ' ' + Quoted(m_cluster.Password) + '\n');
-    QByteArray config = ReadFile(QStringLiteral(ZM_SOURCE_DIR "/packaging/pgbouncer.ini.in"));
+    QByteArray config = ReadTestFile(QStringLiteral(ZM_SOURCE_DIR "/packaging/pgbouncer.ini.in"));
     config.replace("@PGHOST@", m_cluster.Host.toUtf8())
         .replace("@PGPORT@", QByteArray::number(m_cluster.Port))
         .replace("@LISTEN_PORT@", QByteArray::number(m_port))
@@ -92,7 +72,7 @@ void TPgBouncerProcess::Start()
         throw std::runtime_error("cannot create a temporary folder for PgBouncer");
     if (geteuid() == 0)
         GiveToServerUser(m_dir.path());
-    m_port = FreePort();
+    m_port = FreeLoopbackPort();
     QStringList arguments = AsServerUser(Program(), {writeConfig()});
     const QString program = arguments.takeFirst();
     m_process = std::make_unique<QProcess>();
@@ -108,19 +88,14 @@ void TPgBouncerProcess::Start()
         m_process->waitForFinished(100); // also notices that it ended
     }
     const std::string output = QString::fromUtf8(m_process->readAll()).toStdString() +
-                               ReadFile(m_dir.filePath(QStringLiteral("pgbouncer.log"))).toStdString();
+                               ReadTestFile(m_dir.filePath(QStringLiteral("pgbouncer.log"))).toStdString();
     Stop();
     throw std::runtime_error("PgBouncer did not come up: " + output);
 }
 
 void TPgBouncerProcess::Stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(StartTimeoutMs))
-        m_process->kill();
-    m_process->waitForFinished(StartTimeoutMs);
+    StopDaemon(m_process.get(), StartTimeoutMs);
 }
 
 PgConnectionParams TPgBouncerProcess::Params() const

@@ -1,12 +1,12 @@
 #include "pgcluster.h"
 
+#include "platform/db/testing/testdaemon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <pwd.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -21,14 +21,6 @@ const QString ServerUser = QStringLiteral("postgres");
 bool runningAsRoot()
 {
     return geteuid() == 0;
-}
-
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port on 127.0.0.1: " + probe.errorString().toStdString());
-    return probe.serverPort();
 }
 
 QString randomSecret()
@@ -164,7 +156,7 @@ void PgTestCluster::startServer()
     const QString log = m_dir.filePath(QStringLiteral("server.log"));
     std::string lastError;
     for (int attempt = 0; attempt < StartAttempts; ++attempt) {
-        m_params.Port = freeLoopbackPort();
+        m_params.Port = FreeLoopbackPort();
         // Later lines win, so a retry only appends its new port.
         appendText(config, QStringLiteral("\nlisten_addresses = '127.0.0.1'\nport = %1\n"
                                           "unix_socket_directories = '%2'\nfsync = off\n"
