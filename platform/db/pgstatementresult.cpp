@@ -184,13 +184,25 @@ PGconn *connectionOf(const QSqlDriver *driver)
     return PgHandleOf(driver);
 }
 
-// Read, not cancelled: a cancel would end the caller's transaction too.
+// Read, not cancelled: a cancel would end the caller's transaction too. A COPY, which is not run
+// through here, is ended, else libpq would answer with it for ever.
 void discardResults(PGconn *connection)
 {
     if (!connection)
         return;
-    while (PGresult *result = PQgetResult(connection))
+    while (PGresult *result = PQgetResult(connection)) {
+        const ExecStatusType status = PQresultStatus(result);
         PQclear(result);
+        if (status == PGRES_COPY_IN && PQputCopyEnd(connection, "not expected here") != 1)
+            return;
+        if (status == PGRES_COPY_OUT) {
+            char *row = nullptr;
+            while (PQgetCopyData(connection, &row, 0) > 0)
+                PQfreemem(row);
+        }
+        if (status == PGRES_COPY_BOTH)
+            return;
+    }
 }
 
 } // namespace
