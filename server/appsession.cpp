@@ -22,6 +22,19 @@ void LogLoginRefused(const QString &user, const QString &address, const char *wh
                  qUtf8Printable(LogText(user)), qUtf8Printable(address), why);
 }
 
+// The connections a call took go back to the server's pool when it ends, however it ends.
+class TCallConnections
+{
+public:
+    explicit TCallConnections(TServerDatabase &database) : m_database(database) {}
+    ~TCallConnections() { m_database.ReleaseThreadConnections(); }
+    TCallConnections(const TCallConnections &) = delete;
+    TCallConnections &operator=(const TCallConnections &) = delete;
+
+private:
+    TServerDatabase &m_database;
+};
+
 } // namespace
 
 TAppServerSession::TAppServerSession(TServerDatabase &database, TServerLimits limits,
@@ -36,6 +49,7 @@ TAppServerSession::~TAppServerSession()
 {
     if (m_context.SessionNumber == 0)
         return;
+    const TCallConnections connections(*m_context.Database);
     try {
         TSessionRegistry(m_context.Database->ThreadConnection()).Close(m_context.SessionNumber);
     } catch (const Exception &e) {
@@ -67,6 +81,7 @@ Variant TAppServerSession::authenticate(const QString &user, const QString &pass
         LogLoginRefused(user, m_context.ClientAddress, " (throttled: the password was not checked)");
         throw Exception(attempt.Refusal());
     }
+    const TCallConnections connections(*m_context.Database);
     TDbConnection &connection = m_context.Database->ThreadConnection();
     const std::optional<TUserAccount> account = TUserAccounts(connection).Verify(user.trimmed(), password);
     if (!account || account->Companies.isEmpty()) {
@@ -96,11 +111,13 @@ Variant TAppServerSession::authenticate(const QString &user, const QString &pass
 
 Variant TAppServerSession::call(const QString &name, QList<Variant> &args)
 {
+    const TCallConnections connections(*m_context.Database);
     return TServerMethods(m_context).Call(name, args);
 }
 
 QByteArray TAppServerSession::openProvider(const QString &name, const TParams &params,
                                            const QString &commandText)
 {
+    const TCallConnections connections(*m_context.Database);
     return TServerProviders(m_context).Open(name, params, commandText).Encode();
 }

@@ -37,7 +37,11 @@ void SeedPrograms(TDbConnection &connection)
 
 } // namespace
 
-TServerDatabase::TServerDatabase(TServerDatabaseSettings settings) : m_settings(std::move(settings)) {}
+TServerDatabase::TServerDatabase(TServerDatabaseSettings settings)
+    : m_settings(std::move(settings)),
+      m_pool(std::make_shared<TDbConnectionPool>(m_settings.PoolConnections, m_settings.PoolWaitMs))
+{
+}
 
 std::unique_ptr<TDbConnection> TServerDatabase::OpenConnection() const
 {
@@ -47,6 +51,14 @@ std::unique_ptr<TDbConnection> TServerDatabase::OpenConnection() const
 std::unique_ptr<TDbConnection> TServerDatabase::OpenConnectionAs(const QString &userName,
                                                                  const QString &password) const
 {
+    std::unique_ptr<TDbConnection> connection = newConnection(userName, password);
+    connection->Open();
+    return connection;
+}
+
+std::unique_ptr<TDbConnection> TServerDatabase::newConnection(const QString &userName,
+                                                              const QString &password) const
+{
     auto connection = std::make_unique<TDbConnection>();
     connection->SetDriverName(m_settings.Driver);
     connection->SetDialectName(QStringLiteral("MSSQL"));
@@ -55,7 +67,6 @@ std::unique_ptr<TDbConnection> TServerDatabase::OpenConnectionAs(const QString &
     connection->Database = m_settings.Database;
     connection->UserName = userName;
     connection->Password = password;
-    connection->Open();
     return connection;
 }
 
@@ -67,46 +78,44 @@ void TServerDatabase::Prepare()
     PrepareReadOnlyQueries(*connection);
 }
 
-TDbConnection &TServerDatabase::threadConnection(QThreadStorage<TDbConnection *> &storage)
+TDbConnection &TServerDatabase::lease(QThreadStorage<TLease *> &storage, const QString &login,
+                                      const TDbConnectionPool::TOpen &open)
 {
-    if (!storage.hasLocalData())
-        storage.setLocalData(OpenConnection().release());
-    TDbConnection &connection = *storage.localData();
+    if (!storage.hasLocalData() || storage.localData()->Login != login) {
+        storage.setLocalData(nullptr); // gives the one of another login back first
+        storage.setLocalData(new TLease{m_pool, login, m_pool->Take(login, open)});
+    }
+    TDbConnection &connection = *storage.localData()->Connection;
     // A session the database dropped ends now, before a caller reads what it noted about the session
     // (the read-only guard notes what it prepared there); the next statement opens a new one.
     connection.DropLostSession();
     return connection;
 }
 
+void TServerDatabase::ReleaseThreadConnections()
+{
+    m_readOnlyConnections.setLocalData(nullptr);
+    m_connections.setLocalData(nullptr);
+}
+
 TDbConnection &TServerDatabase::ThreadConnection()
 {
-    return threadConnection(m_connections);
+    return lease(m_connections, m_settings.UserName,
+                 [this] { return newConnection(m_settings.UserName, m_settings.Password); });
 }
 
 TDbConnection &TServerDatabase::ThreadReadOnlyConnection(qint16 company)
 {
-    const char *const companyProperty = "zmCompany";
-    TDbConnection *current =
-        m_readOnlyConnections.hasLocalData() ? m_readOnlyConnections.localData() : nullptr;
-    if (current)
-        current->DropLostSession();
-    // a PostgreSQL reader logs in as its company's role; a closed session forgot what it noted
-    const bool usable =
-        current && current->Connected() &&
-        (current->Driver() != TDbDriver::PG || current->property(companyProperty).toInt() == company);
-    if (!usable) {
-        std::unique_ptr<TDbConnection> opened;
-        if (m_settings.Driver.compare(u"PG", Qt::CaseInsensitive) == 0) {
-            const PgReaders::TLogin reader = PgReaders::Login(ThreadConnection(), company);
-            opened = OpenConnectionAs(reader.UserName, reader.Password);
-        } else {
-            opened = OpenConnection();
-        }
-        opened->setProperty(companyProperty, int(company));
-        current = opened.release();
-        m_readOnlyConnections.setLocalData(current); // frees the one it replaces
-    }
-    if (current->Driver() == TDbDriver::SQLite)
+    // a PostgreSQL reader logs in as its company's role; an SQLite one is a session the guard prepared
+    TDbConnection *current = nullptr;
+    if (m_settings.Driver.compare(u"PG", Qt::CaseInsensitive) == 0) {
+        const PgReaders::TLogin reader = PgReaders::Login(ThreadConnection(), company);
+        current = &lease(m_readOnlyConnections, reader.UserName,
+                         [&] { return newConnection(reader.UserName, reader.Password); });
+    } else {
+        current = &lease(m_readOnlyConnections, QStringLiteral("sqlite-lector"),
+                         [this] { return newConnection(m_settings.UserName, m_settings.Password); });
         TSqliteReadGuard::Prepare(*current); // once per session
+    }
     return *current;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/dbconnection.h"
+#include "server/dbconnectionpool.h"
 #include "server/loginproof.h"
 
 #include <QString>
@@ -15,12 +16,15 @@ struct TServerDatabaseSettings
     QString Database; // the file path for SQLite
     QString UserName;
     QString Password;
+    int PoolConnections = 20; // the most the server's calls hold open at once
+    int PoolWaitMs = 10'000;  // how long a call waits for one of them
 };
 
-// The server's database. Each worker thread gets a connection of its own on first use, closed
-// when the thread ends; a session the database dropped (a restart) ends when the connection is next handed
-// out, and the next statement opens a new one. Statements resolve dialect blocks as "MSSQL": the plain ANSI
-// select lists of the module's texts fit SQLite and PostgreSQL.
+// The server's database. A worker thread takes a connection from the server's pool on first use and
+// holds it until ReleaseThreadConnections (the end of each call) or its end; a session the database
+// dropped (a restart) ends when the connection is next handed out, and the next statement opens a new one.
+// Statements resolve dialect blocks as "MSSQL": the plain ANSI select lists of the module's texts fit SQLite
+// and PostgreSQL.
 class TServerDatabase
 {
 public:
@@ -34,18 +38,35 @@ public:
     // (see TGuardedReader): on PostgreSQL it logs in as the company's reader, so a change of
     // company opens a new one.
     TDbConnection &ThreadReadOnlyConnection(qint16 company);
-    // A new connection to the same database, owned by the caller.
+    // Gives the calling thread's connections back to the pool.
+    void ReleaseThreadConnections();
+    const TDbConnectionPool &Pool() const { return *m_pool; }
+    // A new connection to the same database, owned by the caller, outside the pool.
     std::unique_ptr<TDbConnection> OpenConnection() const;
     // The same, logged in as another user of the database.
     std::unique_ptr<TDbConnection> OpenConnectionAs(const QString &userName, const QString &password) const;
     const TServerDatabaseSettings &Settings() const { return m_settings; }
 
 private:
-    TDbConnection &threadConnection(QThreadStorage<TDbConnection *> &storage);
+    // A thread's connection from the pool, given back when it ends; the pool outlives the database
+    // object for threads that end after it.
+    struct TLease
+    {
+        std::shared_ptr<TDbConnectionPool> Pool;
+        QString Login;
+        std::unique_ptr<TDbConnection> Connection;
+        ~TLease() { Pool->Give(Login, std::move(Connection)); }
+    };
+
+    // Not yet connected: it connects on first use, so that a database away fails that statement.
+    std::unique_ptr<TDbConnection> newConnection(const QString &userName, const QString &password) const;
+    TDbConnection &lease(QThreadStorage<TLease *> &storage, const QString &login,
+                         const TDbConnectionPool::TOpen &open);
 
     const TServerDatabaseSettings m_settings;
-    QThreadStorage<TDbConnection *> m_connections;
-    QThreadStorage<TDbConnection *> m_readOnlyConnections;
+    std::shared_ptr<TDbConnectionPool> m_pool;
+    QThreadStorage<TLease *> m_connections;
+    QThreadStorage<TLease *> m_readOnlyConnections;
 };
 
 // What the server allows and how often it reports, from its settings.

@@ -29,6 +29,10 @@ const IntegerSetting IntegerSettings[] = {
      [](TServerSettings &s) -> int & { return s.Connections.HandshakeTimeoutMs; }},
     {"loginms", "--login-ms", 1, [](TServerSettings &s) -> int & { return s.Connections.LoginTimeoutMs; }},
     {"idlems", "--idle-ms", 1, [](TServerSettings &s) -> int & { return s.Connections.IdleTimeoutMs; }},
+    // the pool gives a call its own connection and its company reader's
+    {"dbconnections", "--db-connections", 2,
+     [](TServerSettings &s) -> int & { return s.Database.PoolConnections; }},
+    {"dbwaitms", "--db-wait-ms", 1, [](TServerSettings &s) -> int & { return s.Database.PoolWaitMs; }},
     {"maxconnections", "--max-connections", 1,
      [](TServerSettings &s) -> int & { return s.Connections.MaxConnections; }},
     {"maxprelogin", "--max-prelogin", 1,
@@ -117,10 +121,11 @@ void CheckIntegers(TServerSettings &settings)
         const int value = setting.Field(settings);
         if (value >= setting.Least && value <= setting.Most)
             continue;
-        const QString rule = setting.Most < std::numeric_limits<int>::max()
-                                 ? QStringLiteral("debe estar entre %1 y %2").arg(setting.Least).arg(setting.Most)
-                             : setting.Least > 0 ? QStringLiteral("debe ser positivo")
-                                                 : QStringLiteral("no puede ser negativo");
+        const QString rule =
+            setting.Most < std::numeric_limits<int>::max()
+                ? QStringLiteral("debe estar entre %1 y %2").arg(setting.Least).arg(setting.Most)
+            : setting.Least > 0 ? QStringLiteral("debe ser positivo")
+                                : QStringLiteral("no puede ser negativo");
         throw ESettingsError(QStringLiteral("%1 (%2) %3: %4")
                                  .arg(QLatin1String(setting.Key), QLatin1String(setting.Option), rule)
                                  .arg(value));
@@ -142,7 +147,8 @@ QString TServerSettings::Usage()
         "  --db ARCHIVO        base de datos SQLite (se crea y se actualiza al arrancar)\n"
         "  --settings ARCHIVO  archivo INI: [BaseDatos] driver (SQLite|PG), server, port, database, user,\n"
         "                      password; [Servidor] address, port, certificate, key, maxrows, progressms,\n"
-        "                      leasems y las de las opciones de abajo sin guiones (handshakems, lockuser...)\n"
+        "                      leasems y las de las opciones de abajo sin guiones (handshakems, "
+        "lockuser...)\n"
         "  --listen H:P        dirección y puerto de escucha (puerto 0: uno libre cualquiera)\n"
         "  --max-rows N        filas que puede devolver una sentencia enviada como texto (2000000 si falta)\n"
         "  --progress-ms N     milisegundos mínimos entre dos escrituras del avance de una ejecución\n"
@@ -153,6 +159,9 @@ QString TServerSettings::Usage()
         "  --login-ms N        plazo desde la conexión para iniciar sesión (30000)\n"
         "  --idle-ms N         una conexión con sesión sin peticiones se cierra tras N ms (28800000: 8 h)\n"
         "  --max-connections N conexiones a la vez (64)\n"
+        "  --db-connections N  conexiones con la base de datos que las peticiones tienen abiertas a la\n"
+        "                      vez (20; al menos 2, una petición usa hasta dos)\n"
+        "  --db-wait-ms N      espera de una petición por una conexión libre con la base de datos (10000)\n"
         "  --max-prelogin N    conexiones sin sesión de una misma dirección (8); una nueva reemplaza a la\n"
         "                      más antigua que espera sin petición en curso\n"
         "  --login-delay-ms N  espera tras un inicio de sesión fallido de un usuario o una dirección,\n"

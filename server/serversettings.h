@@ -17,8 +17,9 @@ ZM_DECLARE_EXCEPTION(ESettingsError, Exception)
 // [BaseDatos] driver (SQLite|PG), server, port, database, user, password
 // [Servidor]  address, port, certificate, key (PEM files; TLS when both are given), maxrows,
 //             progressms, leasems; the connections' limits handshakems, loginms, idlems, maxconnections,
-//             maxprelogin; the login throttle's logindelayms, lockuser, lockaddress, lockminutes;
-//             balancers, the addresses of the load balancers that send a PROXY header
+//             maxprelogin; the database pool's dbconnections, dbwaitms; the login throttle's logindelayms,
+//             lockuser, lockaddress, lockminutes; balancers, the addresses of the load balancers that send a
+//             PROXY header
 // `--check HOST:PORT` alone asks a running server whether it serves, as a load balancer's health check.
 struct TServerSettings
 {

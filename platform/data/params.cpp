@@ -95,9 +95,10 @@ TParam &TParams::CreateParam(TFieldType type, const QString &name, TParamType pa
     return m_items.emplace_back(type, name, paramType);
 }
 
-QString TParams::ParseSQL(const QString &sql, bool doCreate, QStringList *occurrences)
+QString TParams::ParseSQL(const QString &sql, bool doCreate, QStringList *occurrences, bool numbered)
 {
     QString out;
+    int markers = 0;
     out.reserve(sql.size());
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -129,7 +130,8 @@ QString TParams::ParseSQL(const QString &sql, bool doCreate, QStringList *occurr
                 CreateParam(ftUnknown, name, ptInput);
             if (occurrences)
                 occurrences->append(name);
-            out += u'?';
+            ++markers;
+            out += numbered ? u'$' + QString::number(markers) : QStringLiteral("?");
             i = end;
         } else {
             copyUntil(i + 1);

@@ -81,9 +81,11 @@ public:
     // Reads the :NAME markers of a statement, in order, skipping quoted texts ('...' with '' inside,
     // "..."), comments (-- to the end of the line, /* ... */) and '::' casts. With doCreate, adds an
     // input parameter of unknown type for every name not yet in the list (a repeated name gives one).
-    // Returns the statement with each marker replaced by '?'; occurrences, when given, receives every
-    // marker's name in order, repeats included, for positional binding.
-    QString ParseSQL(const QString &sql, bool doCreate, QStringList *occurrences = nullptr);
+    // Returns the statement with each marker replaced by '?' (numbered: '$1', '$2', ... as PostgreSQL
+    // numbers them); occurrences, when given, receives every marker's name in order, repeats included,
+    // for positional binding.
+    QString ParseSQL(const QString &sql, bool doCreate, QStringList *occurrences = nullptr,
+                     bool numbered = false);
 
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }

@@ -4,6 +4,9 @@
 #include "platform/db/nativehandle.h"
 #include "platform/db/sqlitefunctions.h"
 
+#include <libpq-fe.h>
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -93,6 +96,24 @@ void TDbConnection::CheckThread() const
             QStringLiteral("Connection %1 is used outside the thread it belongs to").arg(m_connectionName));
 }
 
+void TDbConnection::LetGo()
+{
+    CheckThread();
+    if (m_inTransaction)
+        throw EDatabaseError(
+            QStringLiteral("Connection %1 is let go inside a transaction").arg(m_connectionName));
+    moveToThread(nullptr);
+    if (QSqlDriver *driver = m_db.driver())
+        driver->moveToThread(nullptr);
+}
+
+void TDbConnection::TakeOver()
+{
+    moveToThread(QThread::currentThread());
+    if (QSqlDriver *driver = m_db.driver())
+        driver->moveToThread(QThread::currentThread());
+}
+
 void TDbConnection::connectNow()
 {
     const TDbDriver driver = Driver();
@@ -163,14 +184,29 @@ void TDbConnection::setUpSession()
         break;
     }
     case TDbDriver::PG:
-        runSessionStatement(QStringLiteral("SET standard_conforming_strings = on"));
-        runSessionStatement(QStringLiteral("SET client_encoding = 'UTF8'"));
-        runSessionStatement(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
+        checkPgSession();
         break;
     case TDbDriver::MSSQL:
     case TDbDriver::ORA:
         break;
     }
+}
+
+// Nothing is set in the session, which a pooler in transaction mode would not keep: Qt's driver
+// asks for UTF-8 and ISO dates when it connects (settings the pooler keeps for each client), and the
+// rest is the database's default, which the server reports.
+void TDbConnection::checkPgSession()
+{
+    PGconn *connection = PgHandleOf(m_db.driver());
+    if (!connection)
+        throw EDbEngineError(QStringLiteral("The PostgreSQL driver gives no connection handle"));
+    const char *strings = PQparameterStatus(connection, "standard_conforming_strings");
+    const char *encoding = pg_encoding_to_char(PQclientEncoding(connection));
+    if (qstrcmp(strings, "on") != 0 || qstrcmp(encoding, "UTF8") != 0)
+        throw EDbEngineError(
+            QStringLiteral("La sesión de PostgreSQL tiene standard_conforming_strings = %1 y "
+                           "client_encoding = %2; el servidor necesita on y UTF8")
+                .arg(QLatin1String(strings ? strings : "?"), QLatin1String(encoding)));
 }
 
 void TDbConnection::runSessionStatement(const QString &sql)

@@ -25,8 +25,8 @@ struct TDbMapRule
 // It connects on first use (EnsureConnected) or by SetConnected(true)/Open(); right after each connect
 // it sets the session up and runs AfterConnect, whose exception fails the connect and closes the
 // connection again. SQLite sessions get WAL journaling, a 10 s busy timeout, foreign keys and the
-// functions of RegisterSqliteFunctions; PostgreSQL sessions standard-conforming strings, UTF-8 and
-// ISO dates.
+// functions of RegisterSqliteFunctions; PostgreSQL sessions are checked for standard-conforming strings
+// and UTF-8, and set nothing (see checkPgSession).
 //
 // Each connection has its own Qt connection name and belongs to the thread that created it; use from
 // another thread raises EDatabaseError. Errors of the database raise EDbEngineError with its text, or
@@ -91,6 +91,10 @@ public:
     const QString &ConnectionName() const { return m_connectionName; }
     // Raises EDatabaseError when called outside the connection's thread.
     void CheckThread() const;
+    // A pool hands a connection from thread to thread: LetGo on the thread that used it, outside a
+    // transaction, leaves it to none; TakeOver then makes it the calling thread's.
+    void LetGo();
+    void TakeOver();
 
 signals:
     void aboutToDisconnect(); // queries drop their prepared statements
@@ -98,6 +102,7 @@ signals:
 private:
     void connectNow();
     void setUpSession();
+    void checkPgSession();
     void runSessionStatement(const QString &sql);
     void disconnectNow();
 

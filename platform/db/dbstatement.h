@@ -6,11 +6,14 @@
 #include <QSqlQuery>
 
 class TDbConnection;
+class TPgStatementResult;
 
 // A statement ready to run on a connection: dialect blocks resolved by the connection's dialect
 // name, :NAME markers turned into positional placeholders, prepared. Every marker is bound with the
 // value of the parameter of that name, converted by the parameter's declared type; values never
 // enter the text. A marker without a parameter raises EDatabaseError "Parameter '<name>' not found".
+// On PostgreSQL nothing is prepared in the database session: each run sends the text and its values
+// at once (see TPgStatementResult), so that a pooler in transaction mode may stand in front.
 class TDbStatement
 {
 public:
@@ -25,7 +28,10 @@ public:
     int RowsAffected() const { return m_query.numRowsAffected(); }
 
 private:
+    QVariantList boundValues(const TParams &params) const;
+
     TDbConnection &m_connection;
+    TPgStatementResult *m_pg = nullptr; // owned by m_query, on PostgreSQL
     QSqlQuery m_query;
     QString m_text;        // resolved, with positional placeholders
     QStringList m_markers; // parameter name of each placeholder, in order

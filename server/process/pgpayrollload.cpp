@@ -79,7 +79,9 @@ void TPgPayrollLoad::endBatch()
 
 void TPgPayrollLoad::upsertBatch()
 {
-    m_connection.ExecSQL(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS NM_TNOVH (LIKE NM_NOVHO)"));
+    // gone with the load's transaction, so no pooled session keeps it
+    m_connection.ExecSQL(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS NM_TNOVH (LIKE NM_NOVHO) ON COMMIT DROP"));
     TPgCopy staged(m_connection, UpsertTable, m_copyColumns);
     staged.Send(m_batch);
     staged.End();

@@ -9,8 +9,8 @@ class TPgCopy;
 // replaces, and every row goes straight into NM_NOVHO by COPY FROM STDIN in the binary format as it
 // comes; Publish sends the last rows and commits. The rows travel in batches, each under a savepoint and kept
 // until the database has taken it: a batch that meets a row another period's run published under the same key
-// is rolled back and sent again through a temporary table and an upsert, the only way a copied row
-// replaces another.
+// is rolled back and sent again through a temporary table of the transaction and an upsert, the only way a
+// copied row replaces another.
 class TPgPayrollLoad : public TPayrollLoad
 {
 public:

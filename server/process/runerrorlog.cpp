@@ -2,38 +2,33 @@
 
 #include "platform/db/dbstatement.h"
 #include "platform/db/dbtransaction.h"
-#include "platform/db/dbvalues.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 void TRunErrorLog::Write(TDbConnection &connection, TDateTime fecProc) const
 {
     if (m_entries.isEmpty())
         return;
-    const TDbDriver driver = connection.Driver();
-    const auto bind = [&](const Variant &value, TFieldType type) {
-        return DbBindValue(value, type, driver, QStringLiteral("GN_DLOGE"));
+    TParams params;
+    const auto param = [&](TFieldType type, const char *name, const Variant &value) -> TParam & {
+        TParam &created = params.CreateParam(type, QString::fromLatin1(name), ptInput);
+        created.SetValue(value);
+        return created;
     };
-    QSqlQuery insert(connection.SqlDatabase());
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
-                           "COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) "
-                           "VALUES (?, ?, 'A', ?, ?, ?, ?, ?, ?, ?)")))
-        RaiseDbError(QStringLiteral("GN_DLOGE"), insert.lastError(), insert.driver());
-    const QVariant user = bind(m_identity.CodUsua, ftString);
-    const QVariant now = bind(Variant::FromDate(rtl::Now()), ftDateTime);
-    const QVariant company = bind(m_identity.CodEmpr, ftSmallint);
-    const QVariant session = bind(m_identity.SessionId, ftInteger);
-    const QVariant program = bind(m_identity.CodProg, ftString);
-    const QVariant date = bind(Variant::FromDate(fecProc), ftDateTime);
-    const QVariant thread = bind(Thread, ftInteger);
+    param(ftString, "P_COD_USUA", m_identity.CodUsua);
+    param(ftDateTime, "P_ACT_HORA", Variant::FromDate(rtl::Now()));
+    param(ftSmallint, "P_COD_EMPR", m_identity.CodEmpr);
+    param(ftInteger, "P_RMT_LOGP", m_identity.SessionId);
+    param(ftString, "P_COD_PROG", m_identity.CodProg);
+    param(ftDateTime, "P_FEC_PROC", Variant::FromDate(fecProc));
+    param(ftInteger, "P_RMT_THRD", Thread);
+    TParam &text = param(ftString, "P_TXT_ERRO", QString());
+    TDbStatement insert(
+        connection, QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
+                                   "COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) "
+                                   "VALUES (:P_COD_USUA, :P_ACT_HORA, 'A', :P_COD_EMPR, :P_RMT_LOGP, "
+                                   ":P_COD_USUA, :P_COD_PROG, :P_FEC_PROC, :P_RMT_THRD, :P_TXT_ERRO)"));
     for (const QString &entry : m_entries) {
-        for (const QVariant &value : {user, now, company, session, user, program, date, thread})
-            insert.addBindValue(value);
-        insert.addBindValue(entry);
-        if (!insert.exec())
-            RaiseDbError(QStringLiteral("GN_DLOGE"), insert.lastError(), insert.driver());
+        text.SetAsString(entry);
+        insert.Exec(params);
     }
 }
 

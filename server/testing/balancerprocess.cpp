@@ -1,10 +1,10 @@
 #include "server/testing/balancerprocess.h"
 
+#include "platform/db/testing/testdaemon.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
-#include <QTcpServer>
 #include <QThread>
 #include <stdexcept>
 
@@ -12,22 +12,6 @@ namespace {
 
 constexpr int StartTimeoutMs = 20'000;
 constexpr int StatsTimeoutMs = 2'000;
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        throw std::runtime_error("no free port for the balancer");
-    return probe.serverPort();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
 
 } // namespace
 
@@ -40,16 +24,12 @@ TBalancerProcess::~TBalancerProcess()
 
 QString TBalancerProcess::Program()
 {
-    const QString program = qEnvironmentVariable("ZM_HAPROXY");
-    return program.isEmpty() ? QStringLiteral("/usr/sbin/haproxy") : program;
+    return DaemonProgram("ZM_HAPROXY", QStringLiteral("/usr/sbin/haproxy"));
 }
 
 QString TBalancerProcess::Missing()
 {
-    return QFileInfo(Program()).isExecutable()
-               ? QString()
-               : QStringLiteral("HAProxy is not installed (%1; tools/install-deps.sh installs it)")
-                     .arg(Program());
+    return MissingDaemon(Program(), QStringLiteral("HAProxy"));
 }
 
 QString TBalancerProcess::writeConfig() const
@@ -59,7 +39,7 @@ QString TBalancerProcess::writeConfig() const
         servers << QStringLiteral("    server zap%1 127.0.0.1:%1 check send-proxy-v2 source %2")
                        .arg(port)
                        .arg(Source);
-    QByteArray config = ReadFile(QStringLiteral(ZM_SOURCE_DIR "/packaging/haproxy.cfg.in"));
+    QByteArray config = ReadTestFile(QStringLiteral(ZM_SOURCE_DIR "/packaging/haproxy.cfg.in"));
     config.replace("@LISTEN@", QStringLiteral("127.0.0.1:%1").arg(m_port).toUtf8())
         .replace("@STATS@", m_dir.filePath(QStringLiteral("stats.sock")).toUtf8())
         .replace("@SERVERS@", servers.join(u'\n').toUtf8());
@@ -72,7 +52,7 @@ QString TBalancerProcess::writeConfig() const
 
 void TBalancerProcess::Start()
 {
-    m_port = FreePort();
+    m_port = FreeLoopbackPort();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(Program(), {QStringLiteral("-db"), QStringLiteral("-f"), writeConfig()});
@@ -93,12 +73,7 @@ void TBalancerProcess::Start()
 
 void TBalancerProcess::Stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(StartTimeoutMs))
-        m_process->kill();
-    m_process->waitForFinished(StartTimeoutMs);
+    StopDaemon(m_process.get(), StartTimeoutMs);
 }
 
 QMap<quint16, QString> TBalancerProcess::States() const

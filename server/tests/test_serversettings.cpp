@@ -102,6 +102,12 @@ TEST(ServerSettings, BalancersComeFromTheFileOrTheCommandLineAndACheckNeedsNoDat
             .Balancers,
         QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.9"))});
 
+    const TServerSettings pooled =
+        Parse({QStringLiteral("--db"), QStringLiteral("x.sqlite"), QStringLiteral("--db-connections"),
+               QStringLiteral("5"), QStringLiteral("--db-wait-ms"), QStringLiteral("250")});
+    EXPECT_EQ(pooled.Database.PoolConnections, 5);
+    EXPECT_EQ(pooled.Database.PoolWaitMs, 250);
+
     const TServerSettings check = Parse({QStringLiteral("--check"), QStringLiteral("127.0.0.1:7400")});
     EXPECT_EQ(check.CheckHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(check.CheckPort, 7400);
@@ -131,6 +137,9 @@ TEST(ServerSettings, BadCommandLinesAreRefused)
          QStringLiteral("0")},
         {QStringLiteral("--db"), QStringLiteral("x.sqlite"), QStringLiteral("--max-prelogin"),
          QStringLiteral("0")},
+        // a call may hold two connections of the pool, its own and its company reader's
+        {QStringLiteral("--db"), QStringLiteral("x.sqlite"), QStringLiteral("--db-connections"),
+         QStringLiteral("1")},
         {QStringLiteral("--db"), QStringLiteral("x.sqlite"), QStringLiteral("--login-delay-ms"),
          QStringLiteral("-1")},
         {QStringLiteral("--db"), QStringLiteral("x.sqlite"), QStringLiteral("--lock-minutes"),

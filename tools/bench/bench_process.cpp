@@ -7,8 +7,10 @@
 //                          each with its values converted before the clock starts;
 //   SPrvdrInfo/<db>      the hours list over loopback, against
 //     DirectSelect/<db>    the module's statement run straight on the database, every value read.
+// <db> PGBouncer is PostgreSQL behind PgBouncer in transaction mode, also against PG straight.
 // Prints each ratio on its own line.
 
+#include "platform/db/testing/pgbouncerprocess.h"
 #include "server/process/testing/hoursserver.h"
 #include "tools/bench/hoursjob.h"
 #include "tools/bench/payrollbulkwrite.h"
@@ -168,20 +170,43 @@ std::unique_ptr<PgTestCluster> startPostgres()
     return std::make_unique<PgTestCluster>(QStringLiteral("zm_bench"));
 }
 
+// PgBouncer in front of the cluster, for a database of its own; null without PgBouncer.
+std::unique_ptr<TPgBouncerProcess> startBouncer(const PgTestCluster &cluster, const QString &database)
+{
+    if (const QString missing = TPgBouncerProcess::Missing(); !missing.isEmpty()) {
+        std::fprintf(stderr, "bench_process: no PgBouncer (%s)\n", qPrintable(missing));
+        return nullptr;
+    }
+    TServerDatabase(PgServerSettings(cluster.Params()))
+        .OpenConnection()
+        ->ExecSQL(QStringLiteral("CREATE DATABASE ") + database);
+    auto bouncer = std::make_unique<TPgBouncerProcess>(cluster.Params(), 4);
+    bouncer->Start();
+    return bouncer;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::unique_ptr<PgTestCluster> cluster = startPostgres();
+    const QString bouncerDatabase = QStringLiteral("zm_bench_bouncer");
+    const std::unique_ptr<TPgBouncerProcess> bouncer =
+        cluster ? startBouncer(*cluster, bouncerDatabase) : nullptr;
     std::vector<TBenchDatabase> databases;
-    databases.reserve(2);
+    databases.reserve(3);
     databases.push_back(
         {QStringLiteral("SQLite"), std::make_unique<THoursServer>(TServerDatabaseSettings{}, BenchSeed), {}});
     if (cluster)
         databases.push_back({QStringLiteral("PG"),
                              std::make_unique<THoursServer>(PgServerSettings(cluster->Params()), BenchSeed),
                              {}});
+    if (bouncer)
+        databases.push_back(
+            {QStringLiteral("PGBouncer"),
+             std::make_unique<THoursServer>(PgServerSettings(bouncer->Params(), bouncerDatabase), BenchSeed),
+             {}});
     TRatioReporter reporter;
     for (TBenchDatabase &db : databases) {
         db.Client = db.World->Client();
@@ -203,6 +228,10 @@ int main(int argc, char **argv)
         reporter.AddPair({name("Procesar"), name("InsertSelect")});
         reporter.AddPair({name("Procesar"), name(bulkWrite)});
         reporter.AddPair({name("SPrvdrInfo"), name("DirectSelect")});
+        if (db.Name == u"PGBouncer") {
+            reporter.AddPair({name("Procesar"), "Procesar/PG"});
+            reporter.AddPair({name("SPrvdrInfo"), "SPrvdrInfo/PG"});
+        }
     }
     const int result = RunBenchmarksWithRatios(argc, argv, reporter);
     databases.clear();

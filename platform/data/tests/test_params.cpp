@@ -114,6 +114,19 @@ TEST(Params, ParseSQLCases)
     }
 }
 
+// PostgreSQL's numbered markers: a '?' or '$1' of the text itself stays as it is.
+TEST(Params, ParseSQLNumbersTheMarkers)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"SELECT :A, :B, :A", "SELECT $1, $2, $3"},
+        {"SELECT '?', '$1' FROM T WHERE X = :X -- :Y ?", "SELECT '?', '$1' FROM T WHERE X = $1 -- :Y ?"},
+    };
+    for (const auto &[sql, numbered] : cases) {
+        TParams params;
+        EXPECT_EQ(params.ParseSQL(sql, false, nullptr, true), numbered) << sql;
+    }
+}
+
 TEST(Params, ParseSQLWithoutCreateLeavesTheList)
 {
     TParams params;

@@ -1,12 +1,12 @@
 #include "pgcluster.h"
 
+#include "platform/db/testing/testdaemon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <pwd.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -21,24 +21,6 @@ const QString ServerUser = QStringLiteral("postgres");
 bool runningAsRoot()
 {
     return geteuid() == 0;
-}
-
-// Hands a path to the server user so that the server, run as that user, can write there.
-void giveToServerUser(const QString &path)
-{
-    const passwd *pw = getpwnam(ServerUser.toLocal8Bit().constData());
-    if (!pw)
-        throw std::runtime_error("running as root but there is no 'postgres' user to run the server");
-    if (chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) != 0)
-        throw std::runtime_error("cannot hand " + path.toStdString() + " to the postgres user");
-}
-
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port on 127.0.0.1: " + probe.errorString().toStdString());
-    return probe.serverPort();
 }
 
 QString randomSecret()
@@ -64,6 +46,25 @@ void appendText(const QString &path, const QString &text)
 
 } // namespace
 
+// Hands a path to the server user so that the server, run as that user, can write there.
+void GiveToServerUser(const QString &path)
+{
+    const passwd *pw = getpwnam(ServerUser.toLocal8Bit().constData());
+    if (!pw)
+        throw std::runtime_error("running as root but there is no 'postgres' user to run the server");
+    if (chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) != 0)
+        throw std::runtime_error("cannot hand " + path.toStdString() + " to the postgres user");
+}
+
+QStringList AsServerUser(const QString &program, const QStringList &arguments)
+{
+    if (!runningAsRoot())
+        return QStringList{program} + arguments;
+    return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), ServerUser, QStringLiteral("--"),
+                       program} +
+           arguments;
+}
+
 QString PgTestCluster::BinDir()
 {
     const QString configured = qEnvironmentVariable("ZM_PG_BIN");
@@ -87,10 +88,10 @@ PgTestCluster::PgTestCluster(const QString &database)
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder for the cluster");
     if (runningAsRoot())
-        giveToServerUser(m_dir.path());
+        GiveToServerUser(m_dir.path());
     QDir(m_dir.path()).mkdir(QStringLiteral("socket"));
     if (runningAsRoot())
-        giveToServerUser(m_dir.filePath(QStringLiteral("socket")));
+        GiveToServerUser(m_dir.filePath(QStringLiteral("socket")));
 
     m_params.Host = QStringLiteral("127.0.0.1");
     m_params.Database = database;
@@ -100,7 +101,7 @@ PgTestCluster::PgTestCluster(const QString &database)
     const QString passwordFile = m_dir.filePath(QStringLiteral("pwfile"));
     appendText(passwordFile, m_params.Password + u'\n');
     if (runningAsRoot())
-        giveToServerUser(passwordFile);
+        GiveToServerUser(passwordFile);
     runTool(QStringLiteral("initdb"),
             {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-U"),
              m_params.UserName, QStringLiteral("--pwfile=") + passwordFile,
@@ -128,12 +129,9 @@ PgTestCluster::~PgTestCluster()
 
 void PgTestCluster::runTool(const QString &tool, const QStringList &arguments, bool asServerUser) const
 {
-    QString program = BinDir() + u'/' + tool;
-    QStringList args = arguments;
-    if (asServerUser && runningAsRoot()) {
-        args = QStringList{QStringLiteral("-u"), ServerUser, QStringLiteral("--"), program} + arguments;
-        program = QStringLiteral("runuser");
-    }
+    const QString path = BinDir() + u'/' + tool;
+    QStringList args = asServerUser ? AsServerUser(path, arguments) : QStringList{path} + arguments;
+    const QString program = args.takeFirst();
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), m_params.Password);
@@ -158,7 +156,7 @@ void PgTestCluster::startServer()
     const QString log = m_dir.filePath(QStringLiteral("server.log"));
     std::string lastError;
     for (int attempt = 0; attempt < StartAttempts; ++attempt) {
-        m_params.Port = freeLoopbackPort();
+        m_params.Port = FreeLoopbackPort();
         // Later lines win, so a retry only appends its new port.
         appendText(config, QStringLiteral("\nlisten_addresses = '127.0.0.1'\nport = %1\n"
                                           "unix_socket_directories = '%2'\nfsync = off\n"

@@ -50,6 +50,11 @@ private:
     PgConnectionParams m_params;
 };
 
+// The command line that runs `program` as the server user when the process is root (PostgreSQL and its
+// pooler refuse root), else as it stands; and the hand-over of a path to that user.
+QStringList AsServerUser(const QString &program, const QStringList &arguments);
+void GiveToServerUser(const QString &path);
+
 // One cluster per test executable. Register it in the test file with
 //   static auto *const pgEnv = ::testing::AddGlobalTestEnvironment(new PgTestEnvironment);
 // and start each test with ZM_REQUIRE_PG().

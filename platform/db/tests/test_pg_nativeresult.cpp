@@ -13,17 +13,22 @@ static auto *const pgEnvironment = ::testing::AddGlobalTestEnvironment(new PgTes
 
 namespace {
 
-TEST(PgNativeResult, AStreamedStatementHoldsTheCurrentRowAloneAWholeOneEveryRow)
+void ConnectToCluster(TDbConnection &connection)
 {
-    ZM_REQUIRE_PG();
     const PgConnectionParams &pg = PgTestEnvironment::Cluster()->Params();
-    TDbConnection connection;
     connection.SetDriverName(QStringLiteral("PG"));
     connection.Server = pg.Host;
     connection.Port = pg.Port;
     connection.Database = pg.Database;
     connection.UserName = pg.UserName;
     connection.Password = pg.Password;
+}
+
+TEST(PgNativeResult, AStreamedStatementHoldsTheCurrentRowAloneAWholeOneEveryRow)
+{
+    ZM_REQUIRE_PG();
+    TDbConnection connection;
+    ConnectToCluster(connection);
     for (const bool streamed : {true, false}) {
         SCOPED_TRACE(streamed);
         TDbStatement statement(connection,
@@ -48,6 +53,24 @@ TEST(PgNativeResult, AStreamedStatementHoldsTheCurrentRowAloneAWholeOneEveryRow)
         EXPECT_EQ(rows, 3);
     }
     EXPECT_EQ(PgResultOf(nullptr), nullptr);
+}
+
+// A COPY is libpq's own business (see pgcopy): a statement that starts one is refused, and the
+// connection, which libpq would otherwise keep in the COPY, answers the next statement.
+TEST(PgNativeResult, AStatementThatStartsACopyIsRefusedAndTheConnectionGoesOn)
+{
+    ZM_REQUIRE_PG();
+    TDbConnection connection;
+    ConnectToCluster(connection);
+    connection.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS zm_copia (A INTEGER)"));
+    for (const char *copy : {"COPY (SELECT 1) TO STDOUT", "COPY zm_copia FROM STDIN"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_THROW(connection.ExecSQL(QString::fromLatin1(copy)), EDatabaseError);
+        TDbStatement next(connection, QStringLiteral("SELECT COUNT(*) FROM zm_copia"));
+        next.Exec({});
+        ASSERT_TRUE(next.Query().next());
+        EXPECT_EQ(next.Query().value(0).toInt(), 0);
+    }
 }
 
 } // namespace

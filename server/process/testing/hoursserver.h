@@ -83,9 +83,9 @@ class TBackgroundRun
 {
 public:
     TBackgroundRun(THoursServer &world, const THoursClient &form, TDateTime lastDay)
-        : m_thread([&world, &form, lastDay, this] {
-              auto thread = world.Client(QStringLiteral("ANA"), Company, form.Session);
-              m_answer = thread->Procesar(rtl::CreateGUIDString(), FirstDay(), lastDay);
+        : m_guid(rtl::CreateGUIDString()), m_thread([&world, &form, lastDay, this] {
+              auto thread = world.Client(form.User, form.Company, form.Session);
+              m_answer = thread->Procesar(m_guid, FirstDay(), lastDay);
               m_finished = true;
           })
     {
@@ -97,6 +97,7 @@ public:
     }
 
     bool Finished() const { return m_finished; }
+    const QString &Guid() const { return m_guid; }
     // Waits for the run's end.
     const TGenericAnswer &Answer()
     {
@@ -106,6 +107,7 @@ public:
     }
 
 private:
+    const QString m_guid;
     TGenericAnswer m_answer;
     std::atomic<bool> m_finished = false;
     std::thread m_thread;
