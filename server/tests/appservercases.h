@@ -3,6 +3,7 @@
 // The cases of zappserver as the module meets it, shared by the SQLite and PostgreSQL test
 // executables, parameterized by the database ("SQLite" or "PG"):
 //   INSTANTIATE_TEST_SUITE_P(SQLite, AppServer, ::testing::Values(QStringLiteral("SQLite")));
+// ("PGBouncer": PostgreSQL behind PgBouncer in transaction mode, whose environment the executable adds.)
 // A PostgreSQL suite registers PgTestEnvironment too.
 
 #include "platform/data/pagerequest.h"
@@ -15,6 +16,7 @@
 #include "server/appsession.h"
 #include "server/testing/pgserversettings.h"
 #include "server/testing/serverprocess.h"
+#include "server/tests/pgbouncerworld.h"
 
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -105,11 +107,16 @@ class AppServer : public ::testing::TestWithParam<QString>
 protected:
     void SetUp() override
     {
-        if (GetParam() == u"PG")
+        if (GetParam() == u"PGBouncer") {
+            ZM_REQUIRE_PGBOUNCER();
+        } else if (GetParam() == u"PG") {
             ZM_REQUIRE_PG();
+        }
         if (!s_server)
-            StartServer(GetParam() == u"PG" ? PgServerSettings(PgTestEnvironment::Cluster()->Params())
-                                            : TServerDatabaseSettings{});
+            StartServer(GetParam() == u"PGBouncer"
+                            ? ThroughBouncer(PgServerSettings(PgTestEnvironment::Cluster()->Params()))
+                        : GetParam() == u"PG" ? PgServerSettings(PgTestEnvironment::Cluster()->Params())
+                                              : TServerDatabaseSettings{});
         ASSERT_NE(s_server, nullptr);
     }
     static void StartServer(const TServerDatabaseSettings &settings)
