@@ -128,6 +128,7 @@ void TEjecucionNmPcaht::esperarYResumir(TThGenerador &pHilo, const QString &pStG
     if (!pHilo.isFinished())
         espera.exec();
     avance.stop();
+    pHilo.wait(); // its results are read from here on: after its end, not only its signal
 
     QList<Variant> progreso{
         VarArrayOf({Variant(QStringLiteral("Progreso")), Variant(int32_t(Application().Tag)),

@@ -36,7 +36,11 @@ int Contar(const QString &pStSql)
 // Runs pAccion on the form's message loop every 20 ms until it answers true; bounded.
 void MientrasEspera(std::function<bool()> pAccion, int pInIntentos = 1500)
 {
+    const testing::TestInfo *prueba = testing::UnitTest::GetInstance()->current_test_info();
     QTimer::singleShot(20, qApp, [=] {
+        // A test that has ended takes its wait with it: what the action refers to is gone.
+        if (testing::UnitTest::GetInstance()->current_test_info() != prueba)
+            return;
         if (!pAccion() && pInIntentos > 0)
             MientrasEspera(pAccion, pInIntentos - 1);
     });
@@ -447,7 +451,7 @@ TEST_F(EjecucionConErrores, ErrorsShowTheErrorSummaryAndTheErrorButtonOpensTheRu
 
 // Long enough to be seen working (one day of hours makes the same two rows per employee, sooner). A
 // test that kills the server starts it again on the same data.
-class EjecucionEnCurso : public Ejecucion<80000, 0, 0, 1>
+class EjecucionEnCurso : public Ejecucion<200000, 0, 0, 1>
 {
 protected:
     void TearDown() override

@@ -222,10 +222,11 @@ public:
         {
             QMutexLocker lock(&m_guion.Cerrojo);
             m_guion.Llamadas << llamada;
+            // Copies of their own: the message that holds args ends on the server's thread.
             if (name == u"ProgramLogin")
-                m_guion.Ingreso = args;
+                m_guion.Ingreso = QList<Variant>(args.cbegin(), args.cend());
             if (name == u"Generic")
-                m_guion.Generico = args;
+                m_guion.Generico = QList<Variant>(args.cbegin(), args.cend());
         }
         Variant resultado = TAppServerSession::call(name, args);
         QMutexLocker lock(&m_guion.Cerrojo);

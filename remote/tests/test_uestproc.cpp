@@ -487,9 +487,10 @@ TEST_F(TMonitorEnEjecucion, ShowsTheServersRowWhileARealRunWorks)
         ActualizarEstadoProceso(&Conexion, 1, gInSessionID, &c.Barra, &c.Info, &c.Tiempo, &c.Item, inicio,
                                 &c.Descripcion, QString());
         EsperarPausa(); // a read asked for within the last pause is made at its end
-        if (pasos.contains(c.Descripcion.Caption()))
+        const QString paso = c.Descripcion.Caption().section(u',', 0, 0); // without the time left
+        if (pasos.contains(paso))
             vistos.push_back({c.Barra.Progress(), c.Barra.MaxValue(), c.Item.Caption(), c.Info.Caption(),
-                              c.Tiempo.Caption(), c.Descripcion.Caption()});
+                              c.Tiempo.Caption(), paso});
     }
     ASSERT_TRUE(hilo.wait(120'000));
     ASSERT_EQ(hilo.FStError, QString());
