@@ -22,13 +22,14 @@ timeout 300 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$wor
 root="$work/root"
 for package in zm-server zm-client; do
     deb=$(ls "$work/packages/${package}_"*.deb) || fail "no package $package"
-    dpkg-deb --field "$deb" Package | grep -qx "$package" || fail "$deb is not $package"
+    [ "$(dpkg-deb --field "$deb" Package)" = "$package" ] || fail "$deb is not $package"
     dpkg-deb -x "$deb" "$root"
 done
-dpkg-deb --field "$work"/packages/zm-server_*.deb Depends | grep -q libqt6sql6-sqlite ||
+grep -q libqt6sql6-sqlite <<<"$(dpkg-deb --field "$work"/packages/zm-server_*.deb Depends)" ||
     fail "zm-server does not depend on the SQLite driver"
-dpkg-deb --ctrl-tarfile "$work"/packages/zm-server_*.deb | tar -t | grep -q '^./postinst$' ||
-    fail "zm-server has no postinst"
+# Listed whole first: a grep -q that stops early would end tar with SIGPIPE, which pipefail counts.
+controls=$(dpkg-deb --ctrl-tarfile "$work"/packages/zm-server_*.deb | tar -t)
+grep -qx './postinst' <<<"$controls" || fail "zm-server has no postinst"
 
 for file in usr/bin/zappserver usr/bin/zadmin usr/bin/zmenu usr/lib/zm/libDEzAravu.so usr/include/zm/exports.h \
     etc/zm/zappserver.ini lib/systemd/system/zappserver.service usr/share/zm-server/schema/scripts/001_library.sql; do
