@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QScopedValueRollback>
+#include <algorithm>
 
 using namespace rtl;
 
@@ -158,26 +159,26 @@ void TEstTimer::mostrarEstado(TDataSet &pRegistro)
         fin = FDComCnction->AppServerCall(QStringLiteral("BuscarFechaServidor"), ninguno).AsDouble();
     }
     FLblTiempo->SetCaption(TiempoTranscurrido(FDtHorInic, fin));
-    if (hechos > 0) {
+    if (hechos > 0)
         FLblInfo->SetCaption(campo("COD_EMPL").AsString() + u' ' + campo("NOM_EMPL").AsString().trimmed());
-        const int32_t total = campo("NUM_RGPR").AsInteger();
-        if (total > 0 && total != FCantRegis) {
-            FCantRegis = total;
-            FBarra->SetMaxValue(total);
-        }
+    const int32_t total = campo("NUM_RGPR").AsInteger();
+    if (total > 0 && total != FCantRegis) {
+        FCantRegis = total;
+        FBarra->SetMaxValue(total);
     }
     if (FLblDesProc) {
         const QString descripcion = campo("DES_RGPR").AsString().trimmed();
         if (!descripcion.isEmpty())
             FLblDesProc->SetCaption(descripcion + faltante(descripcion, hechos, fin));
     }
-    // A run still reading its list counts nothing yet: only its time and phase move.
-    if (hechos <= 0)
-        return;
-    FBarra->SetProgress(hechos);
-    FLblItemActual->SetCaption(QString::number(hechos) + QStringLiteral(" de ") +
+    // A phase that counts nothing yet (the list still read, publishing about to start) shows 0, with
+    // neither an employee nor a step of colour.
+    const int32_t mostrados = std::max(hechos, 0);
+    FBarra->SetProgress(mostrados);
+    FLblItemActual->SetCaption(QString::number(mostrados) + QStringLiteral(" de ") +
                                QString::number(FCantRegis));
-    pasoDeColor();
+    if (hechos > 0)
+        pasoDeColor();
     FBarra->repaint();
     Application().ProcessMessages();
     // Read after the messages: a nested poll may have reopened the registry meanwhile.

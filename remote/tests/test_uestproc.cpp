@@ -117,9 +117,9 @@ TEST_F(TMonitorLocal, EachRecordedStateIsShownAtOnceWithoutPolling)
     EXPECT_EQ(c.Item.Caption(), QStringLiteral("6 de 20"));
 }
 
-// A state with no item done yet (a run still reading its list) shows its time and its phase, but no
-// employee, count, total or colour.
-TEST_F(TMonitorLocal, AStateWithNothingDoneShowsOnlyItsTimeAndPhase)
+// A state with no item done yet (a run still reading its list, or about to publish) shows its time, its
+// phase, its total and 0 done, but no employee and no step of colour.
+TEST_F(TMonitorLocal, AStateWithNothingDoneShowsItsTimePhaseAndTotal)
 {
     for (const int32_t hechos : {0, -4}) {
         SCOPED_TRACE(hechos);
@@ -128,9 +128,9 @@ TEST_F(TMonitorLocal, AStateWithNothingDoneShowsOnlyItsTimeAndPhase)
         Registrar(hechos, 20, QStringLiteral("Paso uno"));
         EXPECT_EQ(c.Info.Caption(), QString());
         EXPECT_EQ(c.Tiempo.Caption().left(6), QStringLiteral("1D:0H:"));
-        EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 10"));
+        EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 20"));
         EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Paso uno"));
-        EXPECT_EQ(c.Barra.MaxValue(), 10);
+        EXPECT_EQ(c.Barra.MaxValue(), 20);
         EXPECT_EQ(c.Barra.Progress(), 0);
         EXPECT_EQ(c.Color(), QColor(0, 255, 0));
     }
@@ -329,8 +329,8 @@ TEST_F(TMonitorRemoto, AFailedReadLeavesTheTimerStopped)
 }
 
 // The row the server creates before its first item, while the run reads its list: its time and phase
-// are shown, no count.
-TEST_F(TMonitorRemoto, ARowWithNothingDoneShowsOnlyItsTimeAndPhase)
+// are shown with its total and 0 done.
+TEST_F(TMonitorRemoto, ARowWithNothingDoneShowsItsTimePhaseAndTotal)
 {
     Registrar(QStringLiteral("A"), 0, 120, QStringLiteral("Leyendo la lista de horas (2 s)"));
     c.Inicializar(25, false);
@@ -338,9 +338,9 @@ TEST_F(TMonitorRemoto, ARowWithNothingDoneShowsOnlyItsTimeAndPhase)
                             HoraServidor() - 1, &c.Descripcion, QString());
     EXPECT_EQ(c.Info.Caption(), QString());
     EXPECT_EQ(c.Tiempo.Caption().left(6), QStringLiteral("1D:0H:"));
-    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 25"));
+    EXPECT_EQ(c.Item.Caption(), QStringLiteral("0 de 120"));
     EXPECT_EQ(c.Descripcion.Caption(), QStringLiteral("Leyendo la lista de horas (2 s)"));
-    EXPECT_EQ(c.Barra.MaxValue(), 25);
+    EXPECT_EQ(c.Barra.MaxValue(), 120);
     EXPECT_EQ(c.Color(), QColor(0, 255, 0));
 }
 
@@ -497,8 +497,9 @@ TEST_F(TMonitorEnEjecucion, ShowsTheServersRowWhileARealRunWorks)
     ASSERT_FALSE(vistos.empty()) << "the run ended before the monitor saw it (" << reloj.elapsed() << " ms)";
 
     // The server knows its total once it has read the list, by the time it publishes.
-    const auto publicando =
-        std::find_if(vistos.begin(), vistos.end(), [&](const TEstado &e) { return e.Paso == pasos.last(); });
+    const auto publicando = std::find_if(vistos.begin(), vistos.end(), [&](const TEstado &e) {
+        return e.Paso == pasos.last() && e.Hechos > 0;
+    });
     ASSERT_NE(publicando, vistos.end()) << "the monitor never saw the run publish";
     const TEstado &visto = *publicando;
     EXPECT_EQ(visto.Total, 2 * m_demo.Employees); // ordinary and overtime of each employee
