@@ -64,6 +64,7 @@ TRpcServer::TRpcServer(TRpcSessionFactory factory, TRpcServerOptions options)
 {
     m_settings.Limits = m_options.Limits;
     m_settings.Connections = m_options.Connections;
+    m_settings.LongCallEnded = m_options.LongCallEnded;
 }
 
 TRpcServer::~TRpcServer()

@@ -26,6 +26,9 @@ struct TRpcServerOptions
     // Runs on a connection's thread once the connection has gone and freed what it held, e.g. to hand
     // the freed memory back to the system.
     std::function<void()> ConnectionEnded;
+    // Runs on a connection's thread after a call that took a second or more (a run, a long list), once
+    // its answer is sent: what such a call held is freed by then, while the connection may stay for hours.
+    std::function<void()> LongCallEnded;
 };
 
 // Listens on Options.Address (127.0.0.1 unless set) and serves every connection on a thread of its own, so a

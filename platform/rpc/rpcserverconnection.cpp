@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int SendTimeoutMs = 30'000;
-constexpr int StopPollMs = 100; // how soon an idle connection notices a stop, an eviction or its deadline
+constexpr int LongCallMs = 1'000; // a call this long tells LongCallEnded
+constexpr int StopPollMs = 100;   // how soon an idle connection notices a stop, an eviction or its deadline
 // What the socket takes from the system at a time: the rest waits there, so a peer that sends faster
 // than it is answered fills its own buffers, not the server's memory.
 constexpr qint64 ReadChunkBytes = 64 * 1024;
@@ -198,7 +199,11 @@ void TRpcServerConnection::serve(TRpcChannel &channel)
             m_authenticated
                 ? SendTimeoutMs
                 : int(qBound(qint64(StopPollMs), deadline.remainingTime(), qint64(SendTimeoutMs)));
+        QElapsedTimer called;
+        called.start();
         channel.Send(encode(answer(*request, close), *request), sendTimeoutMs);
+        if (m_settings.LongCallEnded && called.elapsed() >= LongCallMs)
+            m_settings.LongCallEnded();
         m_phase = m_authenticated ? Phase::LoggedIn : Phase::Waiting;
         channel.SetLimits(m_authenticated ? m_settings.Limits : preLoginLimits());
         idleDeadline.setRemainingTime(m_settings.Connections.IdleTimeoutMs);

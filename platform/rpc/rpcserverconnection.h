@@ -35,6 +35,8 @@ struct TRpcServerSettings
     TRpcConnectionLimits Connections;
     QSslCertificate Certificate; // TLS when not null
     QSslKey Key;
+    // Runs on the connection's thread after a call that took a second or more (see TRpcServerOptions).
+    std::function<void()> LongCallEnded;
 };
 
 // Told by a connection from a load balancer once the balancer's PROXY header named the client.

@@ -102,8 +102,10 @@ int main(int argc, char *argv[])
         options.KeyFile = settings.KeyFile;
         options.Connections = settings.Connections;
         options.Balancers = settings.Balancers;
-        // What a connection held, freed on whichever thread's heap, goes back to the system.
+        // What a connection or a long call held, freed on whichever thread's heap, goes back to the
+        // system (malloc keeps it otherwise, and a clerk's connection may stay open all day).
         options.ConnectionEnded = [] { malloc_trim(0); };
+        options.LongCallEnded = options.ConnectionEnded;
         const TServerLimits limits = settings.Limits;
         TLoginThrottle throttle(settings.Logins);
         TRpcServer server(

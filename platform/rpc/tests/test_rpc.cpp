@@ -6,6 +6,7 @@
 #include "testsession.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -62,6 +63,29 @@ TEST_F(RpcTest, ByReferenceArgumentsComeBackChangedWhateverTheNameCase)
         EXPECT_TRUE(SameVariant(Variant(int32_t(42)), args[0]));
         EXPECT_TRUE(SameVariant(rtl::VarArrayOf({Variant("cambiado"), Variant::Null()}), args[1]));
         EXPECT_TRUE(SameVariant(Variant("igual"), args[2]));
+    }
+}
+
+// A call of a second or more tells LongCallEnded once its answer is sent; shorter ones do not.
+TEST(RpcLongCalls, OnlyACallOfASecondOrMoreTellsThatItEnded)
+{
+    std::atomic<int> told = 0;
+    TRpcServerOptions options;
+    options.LongCallEnded = [&told] { ++told; };
+    TRpcServer server{TestSessions(), options};
+    server.Listen();
+    TRpcClient client;
+    client.Connect("127.0.0.1", server.Port(), DcomClass);
+    client.Authenticate("ADMIN", "secreto");
+    for (const auto &[sleepMs, expected] : {std::pair{10, 0}, std::pair{1'100, 1}, std::pair{10, 1}}) {
+        SCOPED_TRACE(sleepMs);
+        QList<Variant> args = {Variant(int32_t(sleepMs))};
+        client.Call("Dormir", args);
+        // told on the server's thread once the answer is on its way
+        for (int waited = 0; told != expected && waited < 2'000; waited += 10)
+            QThread::msleep(10);
+        QThread::msleep(50);
+        EXPECT_EQ(told, expected);
     }
 }
 
