@@ -156,7 +156,7 @@ for i in $(seq 1 "$loads"); do
         "$(tail -n1 "$work/load$i.log")"
 done
 
-echo "Two clerks loading the same period at once: one runs, the other is refused and told who runs it:"
+echo "Two clerks loading the same period at once (if their runs overlap, the later is refused and told who runs it):"
 pids=()
 for i in 1 2; do
     printf '%s\n' "$password" | build/host/zmenu --batch "${login[@]}" >"$work/pair$i.log" 2>&1 &
