@@ -32,7 +32,6 @@ public:
 
 constexpr int kMsDialogos = 20;
 constexpr int kMsAvance = 500;
-constexpr int kMsRefresco = 1'000; // the module's own poll of the progress row waits 10 s
 constexpr int kMsReporte = 60'000; // the preview and its file chooser answer well before this
 constexpr int kAnchoBarra = 30;
 
@@ -142,8 +141,6 @@ TLote::TLote(TModulo &pModulo, const TOpcionesZmenu &pOpciones)
     connect(&m_dialogos, &QTimer::timeout, this, &TLote::ResponderDialogos);
     m_avance.setInterval(kMsAvance);
     connect(&m_avance, &QTimer::timeout, this, &TLote::MostrarAvance);
-    m_refresco.setInterval(kMsRefresco);
-    connect(&m_refresco, &QTimer::timeout, this, &TLote::Refrescar);
 }
 
 TLote::~TLote()
@@ -276,13 +273,10 @@ TSalidaLote TLote::Ejecutar()
     m_tiempo = Control<QLabel>("LblEllapsed");
     m_etapa = Control<QLabel>("LblDesProc");
     m_cancelar = Control<QAbstractButton>("BitBtnCancelar");
-    m_actualizar = Control<QAbstractButton>("BitBtnActualizar");
     m_avance.start();
-    m_refresco.start();
     QTimer::singleShot(0, this, &TLote::MostrarAvance); // the first once the form shows the page
     Pulsar("BitBtnAcepta"); // returns when the run has ended and its summary was answered
     m_avance.stop();
-    m_refresco.stop();
     std::signal(SIGINT, SIG_DFL);
 
     const QStringList mensajes = MensajesNuevos();
@@ -410,20 +404,6 @@ void TLote::PedirCancelacion()
     QTimer::singleShot(0, this, [this] {
         if (m_avance.isActive() && m_cancelar)
             m_cancelar->click();
-    });
-}
-
-// As a user presses Actualizar: the page reads the run's progress row at once.
-void TLote::Refrescar()
-{
-    QTimer::singleShot(0, this, [this] {
-        if (!m_refresco.isActive() || m_cancelado || !m_actualizar || !m_actualizar->isEnabled())
-            return;
-        const qsizetype antes = qApp->property("ZmMensajesLote").toStringList().size();
-        m_actualizar->click();
-        // A refresh that failed said so once; the run's own end tells the rest.
-        if (qApp->property("ZmMensajesLote").toStringList().size() != antes)
-            m_refresco.stop();
     });
 }
 

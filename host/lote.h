@@ -55,7 +55,6 @@ private:
     QStringList MensajesNuevos();
     void ResponderDialogos();
     void PedirCancelacion();
-    void Refrescar();
     void MostrarAvance();
 
     TModulo &m_modulo;
@@ -63,10 +62,9 @@ private:
     QPointer<QWidget> m_formulario;
     // The progress page, read by the timers.
     QPointer<QLabel> m_item, m_empleado, m_tiempo, m_etapa;
-    QPointer<QAbstractButton> m_cancelar, m_actualizar;
+    QPointer<QAbstractButton> m_cancelar;
     QTimer m_dialogos;
     QTimer m_avance;
-    QTimer m_refresco;
     qsizetype m_mensajesVistos = 0;
     QString m_ultimoAvance;
     qsizetype m_mensajesBajoLaBarra = -1; // messages written when the bar was last drawn

@@ -110,11 +110,12 @@ void TEjecucionNmPcaht::esperarYResumir(TThGenerador &pHilo, const QString &pStG
     // progress page are served meanwhile.
     QEventLoop espera;
     QObject::connect(&pHilo, &QThread::finished, &espera, &QEventLoop::quit);
-    // The monitor's own poll waits 10 s between reads: while the run works the page asks each second,
-    // so that every phase shows moving. It asks only when the monitor reads at once (a read put off
-    // would show its failure in a box of its own); one that fails stops it, and the run's end tells why.
+    // The monitor's own poll waits 10 s between reads: while the run works the page asks again as soon
+    // as the monitor's pause after its last read is over (some 1.3 s), so that every phase shows
+    // moving, here and in batch mode. It asks only when the monitor reads at once (a read put off would
+    // show its failure in a box of its own); one that fails stops it, and the run's end tells why.
     QTimer avance;
-    avance.setInterval(1'000);
+    avance.setInterval(250);
     QObject::connect(&avance, &QTimer::timeout, [this, &avance] {
         if (EstadoProceso() && !EstadoProceso()->LeeAlMomento())
             return;
